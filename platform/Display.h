@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+
+namespace dialclock {
+
+class Screen;
+
+// Where the picture is shown: a window, a terminal. Chosen once at start-up.
+class Display {
+public:
+    virtual ~Display() = default;
+
+    // Switches to a 640 x 480, 16-colour picture that shows `screen` from now on, until
+    // restoreStartMode. The display keeps the reference and reads the screen's pixels whenever it
+    // needs to repaint (a resize, an expose). False when this display cannot show such a picture.
+    virtual bool enterGraphicsMode(const Screen& screen) = 0;
+
+    // Shows what changed on the screen since the last present (the screen's damage). The caller
+    // clears the damage afterwards.
+    virtual void present() = 0;
+
+    // Sleeps until `limit` has passed, a key may be waiting, or something needs the clock's
+    // attention (the system clock was set). Display events that come meanwhile (resize, expose)
+    // are handled here. May return early; never waits longer than `limit`.
+    virtual void idle(std::chrono::nanoseconds limit) = 0;
+
+    // Back to the mode the display showed when the program started, with nothing of the clock
+    // left on it. Does nothing when graphics mode was never entered; safe to call twice.
+    virtual void restoreStartMode() = 0;
+};
+
+}  // namespace dialclock

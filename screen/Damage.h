@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+
+namespace dialclock {
+
+struct Rect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool empty() const { return width <= 0 || height <= 0; }
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The pixels of a 640 x 480 surface that changed since it was last presented, kept as one span of
+// columns per row: exact enough for a display to send little, cheap enough to keep on every write.
+class Damage {
+public:
+    static constexpr int width = 640;
+    static constexpr int height = 480;
+
+    struct Span {
+        int first = width;  // first > last: the row is clean
+        int last = -1;
+        bool empty() const { return first > last; }
+    };
+
+    void add(int x, int y)
+    {
+        Span& span = rows_[static_cast<std::size_t>(y)];
+        if (x < span.first) span.first = x;
+        if (x > span.last) span.last = x;
+        if (y < top_) top_ = y;
+        if (y > bottom_) bottom_ = y;
+    }
+    void addAll();
+    void clear();
+
+    bool empty() const { return top_ > bottom_; }
+    const Span& row(int y) const { return rows_[static_cast<std::size_t>(y)]; }
+    int top() const { return top_; }
+    int bottom() const { return bottom_; }
+    // The smallest rectangle holding every changed pixel; empty when nothing changed.
+    Rect bounds() const;
+
+private:
+    std::array<Span, height> rows_{};
+    int top_ = height;
+    int bottom_ = -1;
+};
+
+}  // namespace dialclock

@@ -1,0 +1,102 @@
+#include "screen/Primitives.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+#include "screen/Screen.h"
+
+namespace dialclock {
+
+int roundHalfToEven(double value)
+{
+    const double whole = std::floor(value);
+    const double fraction = value - whole;
+    double rounded = whole;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) rounded = whole + 1.0;
+    return static_cast<int>(rounded);
+}
+
+void fillBox(Screen& screen, int x1, int y1, int x2, int y2, ColourIndex colour)
+{
+    const int left = std::max(std::min(x1, x2), 0);
+    const int right = std::min(std::max(x1, x2), Screen::width - 1);
+    const int top = std::max(std::min(y1, y2), 0);
+    const int bottom = std::min(std::max(y1, y2), Screen::height - 1);
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) screen.setPixel(x, y, colour);
+}
+
+namespace {
+
+void drawStraightRun(Screen& screen, int xa, int ya, int xb, int yb, ColourIndex colour)
+{
+    for (int y = std::min(ya, yb); y <= std::max(ya, yb); ++y)
+        for (int x = std::min(xa, xb); x <= std::max(xa, xb); ++x) screen.setPixel(x, y, colour);
+}
+
+}  // namespace
+
+void drawLine(Screen& screen, PointF from, PointF to, ColourIndex colour)
+{
+    int xa = roundHalfToEven(from.x);
+    int ya = roundHalfToEven(from.y);
+    int xb = roundHalfToEven(to.x);
+    int yb = roundHalfToEven(to.y);
+    if (xa == xb || ya == yb) {
+        drawStraightRun(screen, xa, ya, xb, yb, colour);
+        return;
+    }
+    if (xb < xa) {
+        std::swap(xa, xb);
+        std::swap(ya, yb);
+    }
+    const long dx = xb - xa;
+    const long dy = std::labs(static_cast<long>(yb - ya));
+    const int yStep = yb > ya ? 1 : -1;
+    const bool xMajor = dx >= dy;
+    const long major = xMajor ? dx : dy;
+    const long minor = xMajor ? dy : dx;
+    for (long k = 0; k <= major; ++k) {
+        const long minorSteps = (4 * k * minor + 3 * major) / (4 * major);
+        const long xSteps = xMajor ? k : minorSteps;
+        const long ySteps = xMajor ? minorSteps : k;
+        screen.setPixel(xa + static_cast<int>(xSteps), ya + yStep * static_cast<int>(ySteps), colour);
+    }
+}
+
+void plotPoint(Screen& screen, PointF point, ColourIndex colour)
+{
+    screen.setPixel(roundHalfToEven(point.x), roundHalfToEven(point.y), colour);
+}
+
+void drawCircle(Screen& screen, PointF centre, float radius, ColourIndex colour)
+{
+    const int cx = roundHalfToEven(centre.x);
+    const int cy = roundHalfToEven(centre.y);
+    const int r = roundHalfToEven(radius);
+    int x = 0;
+    int y = r;
+    int d = 1 - r;
+    for (;;) {
+        screen.setPixel(cx + x, cy + y, colour);
+        screen.setPixel(cx - x, cy + y, colour);
+        screen.setPixel(cx + x, cy - y, colour);
+        screen.setPixel(cx - x, cy - y, colour);
+        screen.setPixel(cx + y, cy + x, colour);
+        screen.setPixel(cx - y, cy + x, colour);
+        screen.setPixel(cx + y, cy - x, colour);
+        screen.setPixel(cx - y, cy - x, colour);
+        if (x >= y) break;
+        if (d < 0) {
+            d += 2 * x + 3;
+        } else {
+            d += 2 * (x - y) + 5;
+            y -= 1;
+        }
+        x += 1;
+    }
+}
+
+}  // namespace dialclock
