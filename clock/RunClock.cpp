@@ -1,0 +1,101 @@
+#include "clock/RunClock.h"
+
+#include <cmath>
+#include <string>
+
+#include "clock/Captions.h"
+#include "clock/HandEnd.h"
+#include "text/DrawText.h"
+
+namespace dialclock {
+
+namespace {
+
+constexpr int timeCaptionColumn = 36;  // centres the eight cells on the dial centre
+
+struct CaptionPlace {
+    int pixelRow;
+    int column;
+};
+
+// Evaluated wide and rounded to the nearest integer: 0.4f is a little more than 0.4, so
+// truncation would put the time caption one row too high.
+int roundedPosition(double value) { return static_cast<int>(std::lround(static_cast<float>(value))); }
+
+CaptionPlace timeCaptionPlace(const DialGeometry& dial)
+{
+    return {roundedPosition(dial.centreY - double{0.4f} * dial.dialRadius), timeCaptionColumn};
+}
+
+CaptionPlace dateCaptionPlace(const DialGeometry& dial)
+{
+    return {roundedPosition(dial.centreY + -8.0), roundedPosition((double{0.4f} * dial.dialRadius + dial.centreX) / 8.0)};
+}
+
+void drawHand(Clock& clock, float angle, float length, ColourIndex colour)
+{
+    const DialGeometry& dial = clock.dial;
+    drawLine(clock.screen, {dial.centreX, dial.centreY}, handEnd(angle, length, dial), colour);
+}
+
+// One turn after another, each reading the clock and polling the keyboard, until the second
+// differs from the one last drawn or a key comes. Between turns the platform idles until the
+// rounded second can change.
+ClockReading waitForNewSecondOrKey(Clock& clock, std::string& keyText)
+{
+    for (;;) {
+        const LocalTime now = clock.platform.timeSource.now();
+        const ClockReading reading = readClock(now);
+        keyText = clock.platform.keyboard.pollKey();
+        if (reading.seconds != clock.hands.previousSecond || !keyText.empty()) return reading;
+        clock.platform.display.idle(timeUntilRoundedSecondChanges(now));
+    }
+}
+
+}  // namespace
+
+std::chrono::nanoseconds timeUntilRoundedSecondChanges(const LocalTime& time)
+{
+    using std::chrono::milliseconds;
+    const std::chrono::nanoseconds intoSecond{time.nanosecond};
+    const std::chrono::nanoseconds change = intoSecond < milliseconds(500) ? milliseconds(500) : milliseconds(1500);
+    return change - intoSecond;
+}
+
+void drawRedrawPass(Clock& clock, const ClockReading& reading)
+{
+    HandMemory& hands = clock.hands;
+    const DialGeometry& dial = clock.dial;
+    TimeSource& timeSource = clock.platform.timeSource;
+
+    drawHand(clock, hands.previousSecondAngle, dial.longHandLength, Blue);
+    if (hands.previousMinuteAngle != reading.minuteAngle) drawHand(clock, hands.previousMinuteAngle, dial.longHandLength, Blue);
+    if (hands.previousHourAngle != reading.hourAngle) drawHand(clock, hands.previousHourAngle, dial.shortHandLength, Blue);
+
+    const CaptionPlace time = timeCaptionPlace(dial);
+    drawText(clock.screen, readTimeText(timeSource.now()), clock.font, Yellow, Blue, time.pixelRow, time.column);
+    const CaptionPlace date = dateCaptionPlace(dial);
+    drawText(clock.screen, formatDateCaption(timeSource.now()), clock.font, LightCyan, Blue, date.pixelRow, date.column);
+
+    drawHand(clock, reading.minuteAngle, dial.longHandLength, Yellow);
+    hands.previousMinuteAngle = reading.minuteAngle;
+    drawHand(clock, reading.hourAngle, dial.shortHandLength, Yellow);
+    hands.previousHourAngle = reading.hourAngle;
+    drawHand(clock, reading.secondAngle, dial.longHandLength, LightRed);
+    hands.previousSecond = reading.seconds;
+    hands.previousSecondAngle = reading.secondAngle;
+}
+
+void runClock(Clock& clock)
+{
+    clock.hands.previousSecond = -1;
+    std::string keyText;
+    while (keyText.empty()) {
+        const ClockReading reading = waitForNewSecondOrKey(clock, keyText);
+        if (!keyText.empty()) break;
+        drawRedrawPass(clock, reading);
+        presentScreen(clock);
+    }
+}
+
+}  // namespace dialclock

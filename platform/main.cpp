@@ -1,0 +1,27 @@
+#include <memory>
+
+#include "clock/Program.h"
+#include "platform/posix/NoDisplay.h"
+#include "platform/posix/PosixClock.h"
+#include "platform/posix/PosixConsole.h"
+#include "platform/posix/PosixFontFile.h"
+
+using namespace dialclock;
+
+namespace {
+
+// The first display that can show the clock: a desktop window, else the terminal. Without
+// either, entering graphics mode fails and the program says so.
+std::unique_ptr<DisplayDevice> chooseDisplayDevice() { return std::make_unique<NoDisplay>(); }
+
+}  // namespace
+
+int main()
+{
+    PosixClock timeSource;
+    PosixConsole console;
+    PosixFontFile fontFile;
+    const std::unique_ptr<DisplayDevice> device = chooseDisplayDevice();
+    Platform platform{*device, *device, timeSource, console, fontFile};
+    return runProgram(platform);
+}

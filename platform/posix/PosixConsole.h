@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/Console.h"
+
+namespace dialclock {
+
+// Standard input and output.
+class PosixConsole final : public Console {
+public:
+    void write(std::string_view text) override;
+    bool isInteractive() override;
+    void pauseAndDiscardKeys() override;
+    void waitForKey() override;
+};
+
+}  // namespace dialclock
