@@ -1,6 +1,8 @@
 #include "support/FrameCompare.h"
 
 #include <fstream>
+
+#include "tools/render/FrameImage.h"
 #include <sstream>
 
 namespace dialclock::testing {
@@ -42,17 +44,6 @@ bool frameFromText(const std::string& text, Screen& screen)
         }
     }
     return true;
-}
-
-void writePpm(const Screen& screen, const std::filesystem::path& path)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << "P6\n" << Screen::width << ' ' << Screen::height << "\n255\n";
-    for (int y = 0; y < Screen::height; ++y)
-        for (int x = 0; x < Screen::width; ++x) {
-            const Rgb rgb = palette[screen.pixel(x, y) & 15];
-            out.put(static_cast<char>(rgb.red)).put(static_cast<char>(rgb.green)).put(static_cast<char>(rgb.blue));
-        }
 }
 
 ::testing::AssertionResult framesEqual(const Screen& expected, const Screen& actual, const std::string& name)

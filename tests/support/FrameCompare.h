@@ -18,8 +18,6 @@ bool frameFromText(const std::string& text, Screen& screen);
 // written as PPM files beside the test binary.
 ::testing::AssertionResult framesEqual(const Screen& expected, const Screen& actual, const std::string& name);
 
-void writePpm(const Screen& screen, const std::filesystem::path& path);
-
 std::filesystem::path sourcePath(const std::string& relative);
 
 }  // namespace dialclock::testing
