@@ -6,30 +6,15 @@
 #include "clock/Clock.h"
 #include "clock/RunClock.h"
 #include "clock/StartUp.h"
-#include "platform/memory/MemoryDisplay.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "screen/Primitives.h"
-#include "text/DefaultFont.h"
 #include "text/DrawText.h"
 
 using namespace dialclock;
 
 namespace {
 
-struct Bench {
-    ScriptedClock clock{2024, 1, 9, clockTime(12, 34, 56, 70)};
-    MemoryDisplay display{clock};
-    MemoryConsole console;
-    MemoryFontFile fontFile;
-    Platform platform{display, display, clock, console, fontFile};
-    std::unique_ptr<Screen> screen = std::make_unique<Screen>();
-    Clock state{platform, *screen, {}, makeDialGeometry(), {}};
-
-    Bench()
-    {
-        const auto font = defaultFontImage();
-        fontFile.content.assign(font.begin(), font.end());
-    }
-};
+using Bench = MemoryPlatform;
 
 void startUpDrawing(benchmark::State& state)
 {

@@ -8,7 +8,7 @@
 #include "clock/RunClock.h"
 #include "clock/StartUp.h"
 #include "support/ExpectedFrame.h"
-#include "support/FakePlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "support/FrameCompare.h"
 
 namespace dialclock {
@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 // only that second's captions and hands on it: no pixel of an erased hand may survive.
 TEST(SimulatedDay, EveryFrameIsCleanAndEverySecondIsDrawnOnce)
 {
-    testing::FakePlatform fake;
+    MemoryPlatform fake;
     fake.clock.set(2024, 2, 28, clockTime(0, 0, 0, 0));
     startUp(fake.state);
 
