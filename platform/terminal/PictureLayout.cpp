@@ -1,0 +1,59 @@
+#include "platform/terminal/PictureLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dialclock {
+
+namespace {
+
+int ceilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
+
+}  // namespace
+
+std::optional<PixelLayout> pixelLayout(const TerminalSize& size, int largestScale)
+{
+    if (size.cellWidth <= 0 || size.cellHeight <= 0) return std::nullopt;
+    const int usableRows = size.rows - 1;
+    int scale = std::min(size.columns * size.cellWidth / Damage::width, usableRows * size.cellHeight / Damage::height);
+    if (largestScale > 0) scale = std::min(scale, largestScale);
+    if (scale < 1) return std::nullopt;
+    PixelLayout layout;
+    layout.scale = scale;
+    layout.cellWidth = size.cellWidth;
+    layout.cellHeight = size.cellHeight;
+    layout.columns = ceilDiv(Damage::width * scale, size.cellWidth);
+    layout.rows = ceilDiv(Damage::height * scale, size.cellHeight);
+    layout.column = (size.columns - layout.columns) / 2;
+    layout.row = (usableRows - layout.rows) / 2;
+    return layout;
+}
+
+CellLayout cellLayout(const TerminalSize& size)
+{
+    // Height of a sub-pixel over its width; a cell is usually twice as high as wide.
+    const double aspect = size.cellWidth > 0 && size.cellHeight > 0 ? size.cellHeight / 2.0 / size.cellWidth : 1.0;
+    const double heightPerWidth = double{Damage::height} / Damage::width / aspect;
+    const int maxWidth = std::clamp(size.columns, 1, Damage::width);
+    const int maxHeight = std::clamp(2 * (size.rows - 1), 1, Damage::height);
+    CellLayout layout;
+    layout.width = maxWidth;
+    layout.height = static_cast<int>(std::lround(maxWidth * heightPerWidth));
+    if (layout.height > maxHeight) {
+        layout.height = maxHeight;
+        layout.width = std::clamp(static_cast<int>(std::lround(maxHeight / heightPerWidth)), 1, maxWidth);
+    }
+    layout.height = std::clamp(layout.height, 1, maxHeight);
+    layout.column = std::max(0, (size.columns - layout.width) / 2);
+    layout.row = std::max(0, (size.rows - 1 - layout.rows()) / 2);
+    return layout;
+}
+
+SourceRange sourceRange(int index, int count, int length)
+{
+    const int first = index * length / count;
+    const int end = std::max(first + 1, (index + 1) * length / count);
+    return {first, std::min(end, length)};
+}
+
+}  // namespace dialclock

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+
+#include "screen/Damage.h"
+
+namespace dialclock {
+
+// The terminal's text area: cells, and the pixels of one cell when the terminal told them.
+struct TerminalSize {
+    int columns = 80;
+    int rows = 24;
+    int cellWidth = 0;  // 0 when unknown
+    int cellHeight = 0;
+    friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+
+// Where a pixel picture stands: the screen enlarged by a whole number, nearest neighbour, its top
+// left corner on a cell corner, centred, clear of the bottom row (an image there would scroll).
+struct PixelLayout {
+    int scale = 1;
+    int column = 0;  // top-left cell, counted from 0
+    int row = 0;
+    int columns = 0;  // cells the picture touches
+    int rows = 0;
+    int cellWidth = 0;
+    int cellHeight = 0;
+    friend bool operator==(const PixelLayout&, const PixelLayout&) = default;
+};
+
+// Nothing when the pixel sizes are unknown or the picture does not fit even at scale 1.
+// `largestScale` caps the scale where the terminal limits an image's size (0: no limit).
+std::optional<PixelLayout> pixelLayout(const TerminalSize& size, int largestScale = 0);
+
+// Where a picture of half-block cells stands: `width` x `height` sub-pixels, two to a cell, a
+// shrunk copy of the screen that keeps the dial round.
+struct CellLayout {
+    int column = 0;
+    int row = 0;
+    int width = 1;   // sub-pixels across, one a cell
+    int height = 1;  // sub-pixels down, two a cell
+    int rows() const { return (height + 1) / 2; }
+    friend bool operator==(const CellLayout&, const CellLayout&) = default;
+};
+
+CellLayout cellLayout(const TerminalSize& size);
+
+// The screen pixels that sub-pixel `index` of `count` covers along an axis of `length` pixels:
+// [first, end).
+struct SourceRange {
+    int first;
+    int end;
+};
+SourceRange sourceRange(int index, int count, int length);
+
+}  // namespace dialclock

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "screen/Colour.h"
+
+namespace dialclock {
+
+// A rectangle of colour indices, row by row.
+struct IndexImage {
+    int width = 0;
+    int height = 0;
+    std::vector<ColourIndex> pixels;
+    ColourIndex at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// A sixel image of `image` in the screen's 16 colours: every image defines the same 16 colour
+// registers, every pixel is painted, and pixels beyond the image's height in its last band of
+// six rows are left as they are.
+std::string encodeSixel(const IndexImage& image);
+
+}  // namespace dialclock

@@ -1,0 +1,83 @@
+#include "platform/terminal/TerminalCapabilities.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace dialclock {
+
+namespace {
+
+std::string environmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+int numberAt(const TerminalReply& reply, std::size_t index)
+{
+    return index < reply.numbers.size() ? reply.numbers[index] : 0;
+}
+
+}  // namespace
+
+TerminalEnvironment TerminalEnvironment::fromProcess()
+{
+    return {environmentValue("TERM"), environmentValue("COLORTERM"), std::getenv("TMUX") != nullptr};
+}
+
+void TerminalCapabilities::apply(const TerminalReply& reply)
+{
+    using Kind = TerminalReply::Kind;
+    switch (reply.kind) {
+    case Kind::primaryAttributes:
+        answered = true;
+        // The first number is the terminal class, the rest its attributes; 4 is sixel graphics.
+        sixel = std::find(reply.numbers.begin() + std::min<std::ptrdiff_t>(1, std::ssize(reply.numbers)),
+                          reply.numbers.end(), 4) != reply.numbers.end();
+        break;
+    case Kind::kittyGraphics:
+        if (reply.text.find("i=" + std::to_string(kittyQueryId)) != std::string::npos &&
+            reply.text.find(";OK") != std::string::npos)
+            kittyGraphics = true;
+        break;
+    case Kind::cellSize:
+        cellHeight = numberAt(reply, 1);
+        cellWidth = numberAt(reply, 2);
+        break;
+    case Kind::textAreaSize:
+        textAreaHeight = numberAt(reply, 1);
+        textAreaWidth = numberAt(reply, 2);
+        break;
+    case Kind::sixelGraphics:
+        // Item 2 is the geometry: status 0 means success, then width and height.
+        if (numberAt(reply, 0) == 2 && numberAt(reply, 1) == 0) {
+            sixelMaxWidth = numberAt(reply, 2);
+            sixelMaxHeight = numberAt(reply, 3);
+        }
+        break;
+    case Kind::terminalName: name = reply.text.substr(2); break;
+    case Kind::modeReport:
+        // 1 set, 2 reset: the terminal knows the mode; 0 unknown, 3 and 4 permanent.
+        if (numberAt(reply, 0) == 2026) synchronizedOutput = numberAt(reply, 1) == 1 || numberAt(reply, 1) == 2;
+        break;
+    case Kind::other: break;
+    }
+}
+
+std::string capabilityQueries(const TerminalEnvironment& environment)
+{
+    std::string queries;
+    // The Linux console would print an APC as text.
+    if (!environment.isLinuxConsole())
+        queries += "\x1b_Gi=" + std::to_string(kittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    queries += "\x1b[16t"      // cell size in pixels
+               "\x1b[14t"      // text area in pixels
+               "\x1b[?1;1;0S"  // sixel colour registers
+               "\x1b[?2;1;0S"  // sixel geometry
+               "\x1b[>0q"      // terminal name and version
+               "\x1b[?2026$p"  // synchronized output
+               "\x1b[c";       // primary attributes, answered by every terminal
+    return queries;
+}
+
+}  // namespace dialclock

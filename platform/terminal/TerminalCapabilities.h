@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include "platform/terminal/TerminalInput.h"
+
+namespace dialclock {
+
+// What the process environment says about the terminal.
+struct TerminalEnvironment {
+    std::string term;       // TERM
+    std::string colorTerm;  // COLORTERM
+    bool insideTmux = false;  // TMUX is set: the pixel sizes it reports are made up
+
+    static TerminalEnvironment fromProcess();
+    bool isUsable() const { return !term.empty() && term != "dumb"; }
+    bool isLinuxConsole() const { return term == "linux" || term.starts_with("linux-"); }
+    bool hasTrueColour() const { return colorTerm == "truecolor" || colorTerm == "24bit"; }
+};
+
+// What the terminal said about itself in answer to the queries.
+struct TerminalCapabilities {
+    bool answered = false;  // the primary attributes arrived
+    bool kittyGraphics = false;
+    bool sixel = false;
+    bool synchronizedOutput = false;
+    std::string name;
+    int cellWidth = 0;  // pixels, 0 when unknown
+    int cellHeight = 0;
+    int textAreaWidth = 0;
+    int textAreaHeight = 0;
+    int sixelMaxWidth = 0;  // 0 when not reported
+    int sixelMaxHeight = 0;
+
+    void apply(const TerminalReply& reply);
+    // kitty itself edits a shown image in place; other terminals with its protocol may not.
+    bool editsKittyFrames() const { return name.starts_with("kitty"); }
+};
+
+// The one batch of queries sent on entry, ended by the primary attributes request that every
+// terminal answers.
+std::string capabilityQueries(const TerminalEnvironment& environment);
+
+inline constexpr int kittyQueryId = 31;
+
+}  // namespace dialclock

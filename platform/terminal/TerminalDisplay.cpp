@@ -1,0 +1,387 @@
+#include "platform/terminal/TerminalDisplay.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/timerfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/terminal/DamageRectangles.h"
+#include "platform/terminal/KittyEncoder.h"
+#include "platform/terminal/SixelEncoder.h"
+#include "screen/Screen.h"
+
+namespace dialclock {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long a lone Escape waits for the rest of a sequence before it counts as the Escape key.
+constexpr std::chrono::milliseconds escapeWait{30};
+// What a key poll returns once the terminal is gone, so that the clock ends.
+constexpr char terminalGoneKey[] = "\x04";
+
+constexpr char synchronizedStart[] = "\x1b[?2026h";
+constexpr char synchronizedEnd[] = "\x1b[?2026l";
+constexpr char blackScreen[] = "\x1b[0;40m\x1b[2J";
+constexpr char cursorHome[] = "\x1b[H";
+
+std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H'; }
+
+timespec asTimespec(std::chrono::nanoseconds duration)
+{
+    duration = std::max(duration, std::chrono::nanoseconds{0});
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+    return {static_cast<time_t>(seconds.count()), static_cast<long>((duration - seconds).count())};
+}
+
+bool waitWritable(int fd, int milliseconds)
+{
+    pollfd writable{fd, POLLOUT, 0};
+    return ::poll(&writable, 1, milliseconds) > 0 && (writable.revents & POLLOUT);
+}
+
+}  // namespace
+
+TerminalDisplay::TerminalDisplay(int fd, TerminalEnvironment environment, Options options)
+    : fd_(fd), environment_(std::move(environment)), options_(options), state_(fd)
+{
+}
+
+TerminalDisplay::~TerminalDisplay()
+{
+    restoreStartMode();
+    if (options_.ownsFd && fd_ >= 0) ::close(fd_);
+}
+
+bool TerminalDisplay::enterGraphicsMode(const Screen& screen)
+{
+    if (fd_ < 0 || !isatty(fd_) || !environment_.isUsable()) return false;
+    const int flags = fcntl(fd_, F_GETFL);
+    if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    if (!state_.enter()) return false;
+    screen_ = &screen;
+    detectCapabilities();
+    chooseMode();
+    armClockChangeTimer();
+    repaintAll_ = true;
+    return true;
+}
+
+void TerminalDisplay::detectCapabilities()
+{
+    send(capabilityQueries(environment_));
+    const auto deadline = Clock::now() + options_.replyWait;
+    while (!capabilities_.answered && !gone_) {
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero()) break;
+        pollfd readable{fd_, POLLIN, 0};
+        const timespec timeout = asTimespec(left);
+        if (::ppoll(&readable, 1, &timeout, nullptr) <= 0) continue;
+        // Byte by byte up to the primary attributes: whatever follows them is left for later.
+        char byte = 0;
+        const ssize_t got = ::read(fd_, &byte, 1);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) {
+            gone_ = true;
+            break;
+        }
+        input_.feed(std::string_view(&byte, 1));
+        takeReplies();
+    }
+}
+
+TerminalSize TerminalDisplay::measure() const
+{
+    TerminalSize size;
+    winsize window{};
+    if (ioctl(fd_, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
+        size.columns = window.ws_col;
+        size.rows = window.ws_row;
+    }
+    if (environment_.insideTmux) return size;  // its pixel sizes are made up
+    if (capabilities_.cellWidth > 0 && capabilities_.cellHeight > 0) {
+        size.cellWidth = capabilities_.cellWidth;
+        size.cellHeight = capabilities_.cellHeight;
+    } else if (window.ws_xpixel > 0 && window.ws_ypixel > 0) {
+        // xterm counts its border in: the floor keeps a cell from growing.
+        size.cellWidth = window.ws_xpixel / size.columns;
+        size.cellHeight = window.ws_ypixel / size.rows;
+    } else if (capabilities_.textAreaWidth > 0 && capabilities_.textAreaHeight > 0) {
+        size.cellWidth = capabilities_.textAreaWidth / size.columns;
+        size.cellHeight = capabilities_.textAreaHeight / size.rows;
+    }
+    return size;
+}
+
+void TerminalDisplay::chooseMode()
+{
+    size_ = measure();
+    int sixelScale = 0;
+    if (capabilities_.sixelMaxWidth > 0 && capabilities_.sixelMaxHeight > 0)
+        sixelScale = std::min(capabilities_.sixelMaxWidth / Screen::width, capabilities_.sixelMaxHeight / Screen::height);
+    const std::optional<PixelLayout> pixels = pixelLayout(size_);
+    const std::optional<PixelLayout> sixelPixels =
+        capabilities_.sixelMaxWidth > 0 && sixelScale < 1 ? std::nullopt : pixelLayout(size_, sixelScale);
+    cells_.reset();
+    if (capabilities_.kittyGraphics && pixels) {
+        mode_ = Mode::kitty;
+        pixels_ = *pixels;
+        state_.setCleanup(kittyDelete(1) + kittyDelete(2));
+    } else if (capabilities_.sixel && sixelPixels) {
+        mode_ = Mode::sixel;
+        pixels_ = *sixelPixels;
+    } else {
+        mode_ = Mode::cells;
+        cells_.emplace(cellLayout(size_), environment_.hasTrueColour() ? CellColours::trueColour : CellColours::ansi16,
+                       environment_.isLinuxConsole());
+    }
+}
+
+void TerminalDisplay::present()
+{
+    if (!screen_ || gone_ || !state_.entered()) return;
+    if (!flushOutput()) {
+        // The terminal has not taken the last frame: skip this one, repaint once it has.
+        repaintAll_ = true;
+        return;
+    }
+    std::string frame = repaintAll_ ? wholePicture() : changedPicture();
+    repaintAll_ = false;
+    if (frame.empty()) return;
+    if (capabilities_.synchronizedOutput) frame = synchronizedStart + frame + synchronizedEnd;
+    send(std::move(frame));
+}
+
+std::string TerminalDisplay::wholePicture()
+{
+    std::string out = blackScreen;
+    switch (mode_) {
+    case Mode::kitty: {
+        const int previous = imageId_;
+        imageId_ = previous == 1 ? 2 : 1;
+        out += moveTo(pixels_.column, pixels_.row) + kittyTransmit(*screen_, pixels_.scale, imageId_);
+        if (previous != 0) out += kittyDelete(previous);
+        break;
+    }
+    case Mode::sixel: out += sixelPatch(0, 0, pixels_.columns, pixels_.rows); break;
+    case Mode::cells: out += cells_->render(*screen_, true); break;
+    case Mode::none: break;
+    }
+    return out + cursorHome;
+}
+
+std::string TerminalDisplay::changedPicture()
+{
+    const Damage& damage = screen_->damage();
+    if (damage.empty()) return {};
+    std::string out;
+    switch (mode_) {
+    case Mode::kitty:
+        if (!capabilities_.editsKittyFrames()) {
+            // A new image under the other id, the old one deleted in the same write: no flicker.
+            const int previous = imageId_;
+            imageId_ = previous == 1 ? 2 : 1;
+            out += moveTo(pixels_.column, pixels_.row) + kittyTransmit(*screen_, pixels_.scale, imageId_) +
+                   kittyDelete(previous);
+            break;
+        }
+        for (const Rect& area : damageRectangles(damage, 16)) out += kittyEdit(*screen_, area, pixels_.scale, imageId_);
+        break;
+    case Mode::sixel: {
+        // Cell rows in screen pixels, rounded down, so each band is a whole number of cells.
+        const int band = std::max(1, pixels_.cellHeight / pixels_.scale);
+        for (const Rect& area : damageRectangles(damage, band)) {
+            const int scale = pixels_.scale;
+            const int firstColumn = area.x * scale / pixels_.cellWidth;
+            const int firstRow = area.y * scale / pixels_.cellHeight;
+            const int endColumn = std::min(pixels_.columns, ((area.x + area.width) * scale + pixels_.cellWidth - 1) / pixels_.cellWidth);
+            const int endRow = std::min(pixels_.rows, ((area.y + area.height) * scale + pixels_.cellHeight - 1) / pixels_.cellHeight);
+            out += sixelPatch(firstColumn, firstRow, endColumn, endRow);
+        }
+        break;
+    }
+    case Mode::cells: out += cells_->render(*screen_, false); break;
+    case Mode::none: break;
+    }
+    if (out.empty()) return out;
+    return out + cursorHome;
+}
+
+// Whole cells of the picture, so a terminal that blanks the rest of a partly covered cell never
+// does; the cells' parts beyond the picture are black.
+std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endColumn, int endRow) const
+{
+    IndexImage image;
+    image.width = (endColumn - firstColumn) * pixels_.cellWidth;
+    image.height = (endRow - firstRow) * pixels_.cellHeight;
+    if (image.width <= 0 || image.height <= 0) return {};
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    const int left = firstColumn * pixels_.cellWidth;
+    const int top = firstRow * pixels_.cellHeight;
+    const int scale = pixels_.scale;
+    for (int y = 0; y < image.height; ++y) {
+        const int sourceY = (top + y) / scale;
+        ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+        if (sourceY >= Screen::height) {
+            std::fill(line, line + image.width, Black);
+            continue;
+        }
+        const auto row = screen_->row(sourceY);
+        for (int x = 0; x < image.width; ++x) {
+            const int sourceX = (left + x) / scale;
+            line[x] = sourceX < Screen::width ? row[static_cast<std::size_t>(sourceX)] : ColourIndex{Black};
+        }
+    }
+    return moveTo(pixels_.column + firstColumn, pixels_.row + firstRow) + encodeSixel(image);
+}
+
+void TerminalDisplay::send(std::string frame)
+{
+    output_ += frame;
+    flushOutput();
+}
+
+bool TerminalDisplay::flushOutput()
+{
+    while (!output_.empty() && !gone_) {
+        const ssize_t written = ::write(fd_, output_.data(), output_.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN) return false;
+        if (written <= 0) {
+            gone_ = true;
+            output_.clear();
+            break;
+        }
+        output_.erase(0, static_cast<std::size_t>(written));
+    }
+    return output_.empty();
+}
+
+void TerminalDisplay::idle(std::chrono::nanoseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    if (gone_ || !state_.entered()) {
+        // Nothing to wait on: a hung-up terminal is always readable and would make this spin.
+        const timespec pause = asTimespec(limit);
+        nanosleep(&pause, nullptr);
+        return;
+    }
+    if (input_.hasKey()) return;
+    pollfd fds[3] = {
+        {fd_, static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0},
+        {state_.signalFd(), POLLIN, 0},
+        {clockChangeFd_, POLLIN, 0},
+    };
+    auto timeout = deadline - Clock::now();
+    if (input_.hasIncomplete()) timeout = std::min<Clock::duration>(timeout, escapeWait);
+    const timespec wait = asTimespec(timeout);
+    const int ready = ::ppoll(fds, clockChangeFd_ >= 0 ? 3 : 2, &wait, nullptr);
+    if (ready <= 0) {
+        giveUpOnIncompleteInput(false);
+        return;
+    }
+    if (fds[0].revents & POLLOUT) {
+        if (flushOutput() && repaintAll_) present();
+    }
+    if (fds[1].revents & POLLIN) repaintAfterSignal(state_.takeEvents());
+    if (fds[2].revents & POLLIN) {
+        std::uint64_t expirations = 0;
+        [[maybe_unused]] const ssize_t ignored = ::read(clockChangeFd_, &expirations, sizeof expirations);
+        armClockChangeTimer();  // the system clock was set: the caller reads it again at once
+    }
+}
+
+void TerminalDisplay::repaintAfterSignal(TerminalState::Event event)
+{
+    if (event == TerminalState::Event::none) return;
+    const Mode previous = mode_;
+    const TerminalSize previousSize = size_;
+    chooseMode();
+    if (event == TerminalState::Event::resized && previous == mode_ && previousSize == size_) return;
+    repaintAll_ = true;
+    present();
+}
+
+void TerminalDisplay::armClockChangeTimer()
+{
+    if (clockChangeFd_ < 0) clockChangeFd_ = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (clockChangeFd_ < 0) return;
+    // A timer far in the future that only fires, cancelled, when the system clock is set.
+    itimerspec farAway{};
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    farAway.it_value.tv_sec = now.tv_sec + 10 * 365 * 24 * 3600L;
+    timerfd_settime(clockChangeFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &farAway, nullptr);
+}
+
+std::string TerminalDisplay::pollKey()
+{
+    if (gone_) return terminalGoneKey;
+    if (!state_.entered()) return {};
+    if (!input_.hasKey()) readInput();
+    giveUpOnIncompleteInput(false);
+    if (input_.hasKey()) return input_.takeKey();
+    if (gone_) return terminalGoneKey;
+    return {};
+}
+
+void TerminalDisplay::readInput()
+{
+    while (!input_.hasKey()) {
+        char byte = 0;
+        const ssize_t got = ::read(fd_, &byte, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EAGAIN) return;
+        if (got <= 0) {
+            gone_ = true;
+            input_.flushIncomplete();
+            return;
+        }
+        if (!input_.hasIncomplete()) incompleteSince_ = Clock::now();
+        input_.feed(std::string_view(&byte, 1));
+        takeReplies();
+    }
+}
+
+void TerminalDisplay::takeReplies()
+{
+    while (input_.hasReply()) capabilities_.apply(input_.takeReply());
+}
+
+void TerminalDisplay::giveUpOnIncompleteInput(bool now)
+{
+    if (!input_.hasIncomplete()) return;
+    if (now || Clock::now() - incompleteSince_ >= escapeWait) input_.flushIncomplete();
+}
+
+void TerminalDisplay::restoreStartMode()
+{
+    if (!state_.entered()) return;
+    // Let the terminal take the frame in progress, a moment at most, so that the leave sequence
+    // is not swallowed by half an image.
+    for (int tries = 0; tries < 10 && !flushOutput() && !gone_; ++tries) waitWritable(fd_, 100);
+    output_.clear();
+    state_.leave();
+    if (clockChangeFd_ >= 0) ::close(clockChangeFd_);
+    clockChangeFd_ = -1;
+    screen_ = nullptr;
+    mode_ = Mode::none;
+    imageId_ = 0;
+}
+
+std::unique_ptr<DisplayDevice> openTerminalDisplay()
+{
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    TerminalDisplay::Options options;
+    options.ownsFd = true;
+    return std::make_unique<TerminalDisplay>(fd, TerminalEnvironment::fromProcess(), options);
+}
+
+}  // namespace dialclock

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/DisplayDevice.h"
+#include "platform/terminal/CellRenderer.h"
+#include "platform/terminal/PictureLayout.h"
+#include "platform/terminal/TerminalCapabilities.h"
+#include "platform/terminal/TerminalInput.h"
+#include "platform/terminal/TerminalState.h"
+
+namespace dialclock {
+
+// A terminal as the display and keyboard: the picture in kitty graphics, sixel or half-block
+// cells, whichever is the best the terminal has, and its input as keys.
+class TerminalDisplay final : public DisplayDevice {
+public:
+    enum class Mode { none, kitty, sixel, cells };
+
+    struct Options {
+        std::chrono::milliseconds replyWait{1000};  // for a terminal that answers nothing
+        bool ownsFd = false;                        // closed with the display
+    };
+
+    // `fd` is the terminal, read and written; -1 for none.
+    TerminalDisplay(int fd, TerminalEnvironment environment, Options options);
+    ~TerminalDisplay() override;
+
+    bool enterGraphicsMode(const Screen& screen) override;
+    void present() override;
+    void idle(std::chrono::nanoseconds limit) override;
+    void restoreStartMode() override;
+    std::string pollKey() override;
+
+    Mode mode() const { return mode_; }
+    const TerminalCapabilities& capabilities() const { return capabilities_; }
+    bool terminalGone() const { return gone_; }
+
+private:
+    void detectCapabilities();
+    // Reads until a key is complete or nothing more is waiting, a byte at a time, so that keys
+    // typed after the one that ends the clock stay in the terminal for the next program.
+    void readInput();
+    void takeReplies();
+    void giveUpOnIncompleteInput(bool now);
+    TerminalSize measure() const;
+    void chooseMode();
+    std::string wholePicture();
+    std::string changedPicture();
+    std::string sixelPatch(int firstColumn, int firstRow, int endColumn, int endRow) const;
+    void send(std::string frame);
+    bool flushOutput();
+    void repaintAfterSignal(TerminalState::Event event);
+    void armClockChangeTimer();
+
+    int fd_;
+    TerminalEnvironment environment_;
+    Options options_;
+    TerminalState state_;
+    TerminalInput input_;
+    TerminalCapabilities capabilities_;
+    const Screen* screen_ = nullptr;
+    Mode mode_ = Mode::none;
+    PixelLayout pixels_;
+    std::optional<CellRenderer> cells_;
+    TerminalSize size_;
+    int imageId_ = 0;  // the kitty image shown, 0 for none
+    bool repaintAll_ = true;
+    bool gone_ = false;
+    std::string output_;  // what the terminal has not taken yet: at most one frame
+    int clockChangeFd_ = -1;
+    std::chrono::steady_clock::time_point incompleteSince_{};
+};
+
+// The controlling terminal (/dev/tty) as display and keyboard. Entering graphics mode fails when
+// there is none or TERM is unset or "dumb".
+std::unique_ptr<DisplayDevice> openTerminalDisplay();
+
+}  // namespace dialclock

@@ -1,0 +1,204 @@
+#include "platform/terminal/TerminalState.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace dialclock {
+
+namespace {
+
+constexpr std::array fatalSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+// What the signal handlers need, fixed before they are installed: only these are touched there.
+struct HeldTerminal {
+    volatile sig_atomic_t active = 0;
+    int fd = -1;
+    termios saved{};
+    termios raw{};
+    char leave[512] = {};
+    std::size_t leaveLength = 0;
+    int pipeRead = -1;
+    int pipeWrite = -1;
+};
+
+HeldTerminal held;
+
+struct sigaction previousActions[NSIG];
+
+// Waits a little for a slow terminal, never for good: a stalled one loses the rest.
+void writeFully(int fd, const char* data, std::size_t length)
+{
+    int waits = 0;
+    while (length > 0) {
+        const ssize_t written = ::write(fd, data, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno == EAGAIN && waits++ < 10) {
+            pollfd writable{fd, POLLOUT, 0};
+            ::poll(&writable, 1, 100);
+            continue;
+        }
+        if (written <= 0) return;
+        data += written;
+        length -= static_cast<std::size_t>(written);
+    }
+}
+
+void notify(char event)
+{
+    const int savedErrno = errno;
+    if (held.pipeWrite >= 0) [[maybe_unused]] const ssize_t ignored = ::write(held.pipeWrite, &event, 1);
+    errno = savedErrno;
+}
+
+void restoreNow()
+{
+    // CAN ends any escape sequence a cut-off write left open, so the leave sequence is obeyed.
+    writeFully(held.fd, "\x18", 1);
+    writeFully(held.fd, held.leave, held.leaveLength);
+    tcsetattr(held.fd, TCSANOW, &held.saved);
+}
+
+void onFatalSignal(int signal)
+{
+    if (held.active) {
+        held.active = 0;
+        restoreNow();
+    }
+    // The handler was installed with SA_RESETHAND: raised again, the signal takes its default course.
+    ::raise(signal);
+}
+
+void onStop(int)
+{
+    const int savedErrno = errno;
+    if (held.active) restoreNow();
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGTSTP);
+    // Continued: take the terminal again and ask for a full repaint.
+    struct sigaction again{};
+    again.sa_handler = onStop;
+    sigemptyset(&again.sa_mask);
+    sigaction(SIGTSTP, &again, nullptr);
+    if (held.active) {
+        tcsetattr(held.fd, TCSANOW, &held.raw);
+        writeFully(held.fd, enterSequence, sizeof enterSequence - 1);
+    }
+    notify('C');
+    errno = savedErrno;
+}
+
+void onResize(int) { notify('W'); }
+void onContinue(int) { notify('C'); }
+
+void install(int signal, void (*handler)(int), int flags)
+{
+    struct sigaction action{};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, &previousActions[signal]);
+}
+
+void uninstall(int signal) { sigaction(signal, &previousActions[signal], nullptr); }
+
+bool openSignalPipe()
+{
+    if (held.pipeRead >= 0) return true;
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) return false;
+    held.pipeRead = fds[0];
+    held.pipeWrite = fds[1];
+    return true;
+}
+
+void setLeave(const std::string& cleanup)
+{
+    const std::string text = cleanup + leaveSequence;
+    held.leaveLength = std::min(text.size(), sizeof held.leave);
+    std::memcpy(held.leave, text.data(), held.leaveLength);
+}
+
+}  // namespace
+
+TerminalState::TerminalState(int fd) : fd_(fd) {}
+
+TerminalState::~TerminalState() { leave(); }
+
+bool TerminalState::enter()
+{
+    if (entered_) return true;
+    termios saved{};
+    if (tcgetattr(fd_, &saved) != 0 || !openSignalPipe()) return false;
+    termios raw = saved;
+    cfmakeraw(&raw);  // also clears ISIG and IXON: Ctrl-C, Ctrl-Z, Ctrl-S are keys
+    // With VMIN 0 a read of nothing returns 0, which could not be told from a hang-up.
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+
+    held.fd = fd_;
+    held.saved = saved;
+    held.raw = raw;
+    setLeave("");
+    for (const int signal : fatalSignals) install(signal, onFatalSignal, SA_RESETHAND);
+    install(SIGTSTP, onStop, 0);
+    install(SIGCONT, onContinue, SA_RESTART);
+    install(SIGWINCH, onResize, SA_RESTART);
+    held.active = 1;
+    if (tcsetattr(fd_, TCSADRAIN, &raw) != 0) {
+        held.active = 0;
+        for (const int signal : fatalSignals) uninstall(signal);
+        for (const int signal : {SIGTSTP, SIGCONT, SIGWINCH}) uninstall(signal);
+        return false;
+    }
+    entered_ = true;
+    writeFully(fd_, enterSequence, sizeof enterSequence - 1);
+    return true;
+}
+
+void TerminalState::setCleanup(const std::string& cleanup)
+{
+    held.active = 0;  // the handlers never see a half-written string
+    setLeave(cleanup);
+    held.active = entered_ ? 1 : 0;
+}
+
+void TerminalState::leave()
+{
+    if (!entered_) return;
+    entered_ = false;
+    held.active = 0;
+    writeFully(fd_, held.leave, held.leaveLength);
+    // TCSADRAIN, not TCSAFLUSH: keys typed after the one that ended the clock stay for the shell.
+    tcsetattr(fd_, TCSADRAIN, &held.saved);
+    for (const int signal : fatalSignals) uninstall(signal);
+    for (const int signal : {SIGTSTP, SIGCONT, SIGWINCH}) uninstall(signal);
+}
+
+int TerminalState::signalFd() const { return held.pipeRead; }
+
+TerminalState::Event TerminalState::takeEvents()
+{
+    Event event = Event::none;
+    char buffer[64];
+    ssize_t got = 0;
+    while ((got = ::read(held.pipeRead, buffer, sizeof buffer)) > 0) {
+        for (ssize_t i = 0; i < got; ++i) {
+            if (buffer[i] == 'C') event = Event::continued;
+            else if (buffer[i] == 'W' && event == Event::none) event = Event::resized;
+        }
+    }
+    return event;
+}
+
+}  // namespace dialclock
