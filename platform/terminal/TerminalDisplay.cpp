@@ -287,6 +287,10 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
         giveUpOnIncompleteInput(false);
         return;
     }
+    if (fds[0].revents & (POLLHUP | POLLERR)) {
+        gone_ = true;  // hung up: every further poll would return at once
+        return;
+    }
     if (fds[0].revents & POLLOUT) {
         if (flushOutput() && repaintAll_) present();
     }

@@ -1,0 +1,215 @@
+// The clock on a pseudo-terminal, in-process: the display's output is decoded the way each kind of
+// terminal would show it and compared with the screen, pixel by pixel or half-cell by half-cell.
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include "TerminalPicture.h"
+#include "TerminalPlayer.h"
+#include "clock/ClockReading.h"
+#include "clock/RunClock.h"
+#include "clock/StartUp.h"
+#include "platform/memory/MemoryDisplay.h"
+#include "platform/terminal/TerminalDisplay.h"
+#include "text/DefaultFont.h"
+
+namespace dialclock::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Mode = TerminalDisplay::Mode;
+
+struct FrameCase {
+    const char* name;
+    TerminalKind kind;
+    std::string colorTerm;
+    Mode mode;
+};
+
+void PrintTo(const FrameCase& frameCase, std::ostream* out) { *out << frameCase.name; }
+
+// The clock's whole program on a terminal display, driven by a scripted clock.
+struct ClockOnTerminal {
+    explicit ClockOnTerminal(const FrameCase& frameCase)
+        : player(frameCase.kind),
+          display(player.slave(), TerminalEnvironment{"xterm-256color", frameCase.colorTerm, false}, options(frameCase.kind))
+    {
+        const auto font = defaultFontImage();
+        fontFile.content.assign(font.begin(), font.end());
+    }
+
+    static TerminalDisplay::Options options(TerminalKind kind)
+    {
+        TerminalDisplay::Options options;
+        if (kind == TerminalKind::silent) options.replyWait = 200ms;
+        return options;
+    }
+
+    void nextSecond()
+    {
+        clock.advance(1s);
+        drawRedrawPass(state, readClock(clock.now()));
+        presentScreen(state);
+    }
+
+    // What the terminal shows once the display has sent everything, as the clock's wait lets it.
+    TerminalPicture decoded()
+    {
+        for (int turn = 0; turn < 10; ++turn) display.idle(10ms);
+        player.waitQuiet(100ms);
+        TerminalPicture picture(TerminalPlayer::columns, TerminalPlayer::rows, TerminalPlayer::cellWidth, TerminalPlayer::cellHeight);
+        picture.feed(player.output());
+        return picture;
+    }
+
+    TerminalPlayer player;
+    TerminalDisplay display;
+    ScriptedClock clock{2024, 1, 9, clockTime(12, 34, 56, 70)};
+    MemoryConsole console;
+    MemoryFontFile fontFile;
+    Platform platform{display, display, clock, console, fontFile};
+    std::unique_ptr<Screen> screen = std::make_unique<Screen>();
+    Clock state{platform, *screen, {}, makeDialGeometry(), {}};
+};
+
+TerminalSize playedSize() { return {TerminalPlayer::columns, TerminalPlayer::rows, TerminalPlayer::cellWidth, TerminalPlayer::cellHeight}; }
+
+// How many pixels (or half-cells) differ, with the first named.
+::testing::AssertionResult matches(const TerminalPicture& picture, const Screen& screen, Mode mode)
+{
+    if (!picture.problems().empty()) return ::testing::AssertionFailure() << "decoding: " << picture.problems().front();
+    int differing = 0;
+    std::string first;
+    auto differ = [&](int x, int y, int expected, int actual) {
+        if (differing++ == 0)
+            first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") expected " + std::to_string(expected) + " got " + std::to_string(actual);
+    };
+    if (mode == Mode::kitty) {
+        const std::optional<PixelLayout> layout = pixelLayout(playedSize());
+        if (picture.kittyImages().size() != 1) return ::testing::AssertionFailure() << picture.kittyImages().size() << " kitty images shown";
+        const auto& image = picture.kittyImages().begin()->second;
+        if (image.column != layout->column || image.row != layout->row || image.width != Screen::width * layout->scale)
+            return ::testing::AssertionFailure() << "image placed at cell " << image.column << ", " << image.row;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const std::uint8_t* rgb = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
+                const int expected = screen.pixel(x / layout->scale, y / layout->scale);
+                const int actual = paletteIndexOf(rgb[0], rgb[1], rgb[2]);
+                if (actual != expected || !(palette[expected] == Rgb{rgb[0], rgb[1], rgb[2]})) differ(x, y, expected, actual);
+            }
+    } else if (mode == Mode::sixel) {
+        const std::optional<PixelLayout> layout = pixelLayout(playedSize(), 1);
+        const int left = layout->column * layout->cellWidth;
+        const int top = layout->row * layout->cellHeight;
+        for (int y = 0; y < Screen::height * layout->scale; ++y)
+            for (int x = 0; x < Screen::width * layout->scale; ++x) {
+                const int expected = screen.pixel(x / layout->scale, y / layout->scale);
+                const int actual = picture.sixelPixel(left + x, top + y);
+                if (actual != expected) differ(x, y, expected, actual);
+            }
+    } else {
+        const CellLayout layout = cellLayout(playedSize());
+        for (int row = 0; row < layout.rows(); ++row)
+            for (int column = 0; column < layout.width; ++column) {
+                const TerminalPicture::Cell& cell = picture.cell(layout.column + column, layout.row + row);
+                int top = cell.background, bottom = cell.background;
+                if (cell.glyph == "\u2580") top = cell.foreground;
+                else if (cell.glyph == "\u2584") bottom = cell.foreground;
+                else if (cell.glyph == "\u2588") top = bottom = cell.foreground;
+                const int expectedTop = subPixelColour(screen, layout, column, 2 * row);
+                const int expectedBottom = subPixelColour(screen, layout, column, 2 * row + 1);
+                if (top != expectedTop) differ(column, 2 * row, expectedTop, top);
+                if (bottom != expectedBottom) differ(column, 2 * row + 1, expectedBottom, bottom);
+            }
+    }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " differ, the first at " << first;
+}
+
+class TerminalFrameTest : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(TerminalFrameTest, FirstFrameAndPartialUpdatesShowTheScreen)
+{
+#ifndef DIALCLOCK_HAVE_LIBSIXEL
+    if (GetParam().mode == Mode::sixel) GTEST_SKIP() << "libsixel is needed to decode sixel";
+#endif
+    ClockOnTerminal run(GetParam());
+    termios before{};
+    ASSERT_EQ(tcgetattr(run.player.master(), &before), 0);
+
+    startUp(run.state);
+    ASSERT_EQ(run.display.mode(), GetParam().mode);
+    run.state.hands.previousSecond = -1;
+    drawRedrawPass(run.state, readClock(run.clock.now()));
+    presentScreen(run.state);
+    EXPECT_TRUE(matches(run.decoded(), *run.screen, GetParam().mode)) << "first frame";
+
+    for (int second = 0; second < 7; ++second) run.nextSecond();
+    EXPECT_TRUE(matches(run.decoded(), *run.screen, GetParam().mode)) << "after seven partial updates";
+
+    run.display.restoreStartMode();
+    run.player.waitQuiet(50ms);
+    termios after{};
+    ASSERT_EQ(tcgetattr(run.player.master(), &after), 0);
+    EXPECT_EQ(before.c_lflag, after.c_lflag);
+    EXPECT_EQ(before.c_iflag, after.c_iflag);
+    EXPECT_EQ(before.c_oflag, after.c_oflag);
+    EXPECT_TRUE(run.player.output().ends_with("\x1b[?25h\x1b[?1049l"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TerminalFrameTest,
+                         ::testing::Values(FrameCase{"kitty", TerminalKind::kitty, "", Mode::kitty},
+                                           FrameCase{"sixel", TerminalKind::sixel, "", Mode::sixel},
+                                           FrameCase{"plain16", TerminalKind::plain, "", Mode::cells},
+                                           FrameCase{"plainTrueColour", TerminalKind::plain, "truecolor", Mode::cells},
+                                           FrameCase{"silent", TerminalKind::silent, "", Mode::cells}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalDisplayTest, KeysTypedDuringTheQueriesAreKeptAndRepliesAreNot)
+{
+    TerminalPlayer player(TerminalKind::plain);
+    player.type("a\x1b[A");
+    TerminalDisplay display(player.slave(), TerminalEnvironment{"xterm", "", false}, {});
+    Screen screen;
+    ASSERT_TRUE(display.enterGraphicsMode(screen));
+    EXPECT_EQ(display.pollKey(), "a");
+    EXPECT_EQ(display.pollKey(), std::string("\0H", 2));
+    player.type("\x1b[?62;22c\x1b_Gi=31;OK\x1b\\");  // late replies
+    player.waitQuiet(30ms);
+    EXPECT_EQ(display.pollKey(), "");
+    player.type("\x03");  // Ctrl-C is a key like any other
+    display.idle(200ms);
+    EXPECT_EQ(display.pollKey(), "\x03");
+    display.restoreStartMode();
+}
+
+TEST(TerminalDisplayTest, NoTerminalOrADumbOneCannotShowThePicture)
+{
+    Screen screen;
+    EXPECT_FALSE(TerminalDisplay(-1, TerminalEnvironment{"xterm", "", false}, {}).enterGraphicsMode(screen));
+    TerminalPlayer player(TerminalKind::plain);
+    EXPECT_FALSE(TerminalDisplay(player.slave(), TerminalEnvironment{"dumb", "", false}, {}).enterGraphicsMode(screen));
+    EXPECT_FALSE(TerminalDisplay(player.slave(), TerminalEnvironment{"", "", false}, {}).enterGraphicsMode(screen));
+    EXPECT_EQ(player.output(), "") << "nothing is sent to a terminal that is not used";
+}
+
+TEST(TerminalDisplayTest, AClosedTerminalEndsTheClockAndIdleDoesNotSpin)
+{
+    TerminalPlayer player(TerminalKind::plain);
+    TerminalDisplay display(player.slave(), TerminalEnvironment{"xterm", "", false}, {});
+    Screen screen;
+    ASSERT_TRUE(display.enterGraphicsMode(screen));
+    player.closeMaster();
+    auto start = std::chrono::steady_clock::now();
+    display.idle(2s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << "the hang-up ends the wait";
+    EXPECT_FALSE(display.pollKey().empty());
+    start = std::chrono::steady_clock::now();
+    display.idle(100ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 90ms) << "idle returned at once: a loop would spin";
+    EXPECT_FALSE(display.pollKey().empty());
+    display.restoreStartMode();
+}
+
+}  // namespace
+}  // namespace dialclock::testing

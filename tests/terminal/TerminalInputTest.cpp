@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "platform/terminal/TerminalCapabilities.h"
+#include "platform/terminal/TerminalInput.h"
+
+namespace dialclock {
+namespace {
+
+using Kind = TerminalReply::Kind;
+
+struct InputCase {
+    const char* bytes;
+    std::size_t length;
+    std::vector<std::string> keys;
+    std::vector<Kind> replies;
+};
+
+std::string bytesOf(const InputCase& c) { return std::string(c.bytes, c.length); }
+std::string scan(char code) { return std::string{'\0', code}; }
+
+#define BYTES(text) text, sizeof(text) - 1
+
+const std::vector<InputCase> inputCases = {
+    {BYTES("q"), {"q"}, {}},
+    {BYTES("\x03\x1a"), {"\x03", "\x1a"}, {}},  // Ctrl-C, Ctrl-Z
+    {BYTES("\xc3\xa9z"), {"\xc3\xa9", "z"}, {}},
+    {BYTES("\x1b[A\x1b[D\x1bOP\x1b[15~\x1b[24~\x1b[1;5C"), {scan(0x48), scan(0x4B), scan(0x3B), scan(0x3F), scan('\x86'), scan(0x4D)}, {}},
+    {BYTES("\x1bx"), {"\x1bx"}, {}},  // Alt-x
+    {BYTES("\x1b\x1b[B"), {"\x1b", scan(0x50)}, {}},
+    {BYTES("\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?2026;2$y\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c"), {},
+     {Kind::kittyGraphics, Kind::cellSize, Kind::modeReport, Kind::terminalName, Kind::primaryAttributes}},
+    {BYTES("a\x1b[?63;1;2;4c" "b\x1b[?2;0;1000;1000S"), {"a", "b"}, {Kind::primaryAttributes, Kind::sixelGraphics}},
+    {BYTES("\x1b[4;480;640t\x1b[>1;2c"), {}, {Kind::textAreaSize, Kind::other}},
+    {BYTES("\xff\x80"), {"\xff", "\x80"}, {}},  // not UTF-8: each byte is a key, none lost
+};
+
+std::vector<Kind> kindsOf(TerminalInput& input)
+{
+    std::vector<Kind> kinds;
+    while (input.hasReply()) kinds.push_back(input.takeReply().kind);
+    return kinds;
+}
+
+std::vector<std::string> keysOf(TerminalInput& input)
+{
+    std::vector<std::string> keys;
+    while (input.hasKey()) keys.push_back(input.takeKey());
+    return keys;
+}
+
+TEST(TerminalInputTest, SplitsKeysFromRepliesWholeOrByteByByte)
+{
+    for (const InputCase& c : inputCases) {
+        const std::string bytes = bytesOf(c);
+        TerminalInput whole;
+        whole.feed(bytes);
+        EXPECT_EQ(keysOf(whole), c.keys) << ::testing::PrintToString(bytes);
+        EXPECT_EQ(kindsOf(whole), c.replies) << ::testing::PrintToString(bytes);
+        EXPECT_FALSE(whole.hasIncomplete());
+
+        TerminalInput split;
+        for (const char byte : bytes) split.feed(std::string_view(&byte, 1));
+        EXPECT_EQ(keysOf(split), c.keys) << "byte by byte: " << ::testing::PrintToString(bytes);
+        EXPECT_EQ(kindsOf(split), c.replies) << "byte by byte: " << ::testing::PrintToString(bytes);
+    }
+}
+
+TEST(TerminalInputTest, AnEscapeLeftAloneBecomesAKeyOnlyWhenGivenUp)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"\x1b", {"\x1b"}},
+        {"\x1b[", {"\x1b", "["}},
+        {"\x1b[12", {"\x1b", "[", "1", "2"}},
+        {"\x1bP", {"\x1bP"}},
+        {"\xc3", {"\xc3"}},
+    };
+    for (const auto& [bytes, keys] : cases) {
+        TerminalInput input;
+        input.feed(bytes);
+        EXPECT_FALSE(input.hasKey()) << ::testing::PrintToString(bytes);
+        EXPECT_TRUE(input.hasIncomplete());
+        input.flushIncomplete();
+        EXPECT_EQ(keysOf(input), keys) << ::testing::PrintToString(bytes);
+        EXPECT_FALSE(input.hasIncomplete());
+    }
+}
+
+TEST(TerminalInputTest, EndlessSequencesAreBounded)
+{
+    TerminalInput input;
+    input.feed("\x1b[" + std::string(200, '1'));
+    EXPECT_EQ(keysOf(input).front(), "\x1b") << "a control sequence too long to be one is typed text";
+    TerminalInput strings;
+    strings.feed("\x1b_G" + std::string(10000, 'A'));
+    strings.feed("\x1b[?62;c");
+    EXPECT_EQ(kindsOf(strings), std::vector<Kind>{Kind::primaryAttributes}) << "a reply after an endless string still counts";
+}
+
+TEST(TerminalCapabilitiesTest, RepliesSetWhatTheTerminalCanDo)
+{
+    TerminalInput input;
+    input.feed("\x1b_Gi=31;OK\x1b\\\x1b[6;17;9t\x1b[?2026;2$y\x1bP>|kitty(0.26.5)\x1b\\\x1b[?2;0;1000;800S\x1b[?63;1;2;4c");
+    TerminalCapabilities capabilities;
+    while (input.hasReply()) capabilities.apply(input.takeReply());
+    EXPECT_TRUE(capabilities.answered);
+    EXPECT_TRUE(capabilities.kittyGraphics);
+    EXPECT_TRUE(capabilities.editsKittyFrames());
+    EXPECT_TRUE(capabilities.sixel);
+    EXPECT_TRUE(capabilities.synchronizedOutput);
+    EXPECT_EQ(capabilities.cellWidth, 9);
+    EXPECT_EQ(capabilities.cellHeight, 17);
+    EXPECT_EQ(capabilities.sixelMaxHeight, 800);
+
+    TerminalCapabilities plain;
+    TerminalInput plainInput;
+    plainInput.feed("\x1b_Gi=31;ENOTSUPPORTED\x1b\\\x1b[?2026;0$y\x1b[?4;22c");  // 4 as class, not attribute
+    while (plainInput.hasReply()) plain.apply(plainInput.takeReply());
+    EXPECT_FALSE(plain.kittyGraphics);
+    EXPECT_FALSE(plain.synchronizedOutput);
+    EXPECT_FALSE(plain.sixel);
+}
+
+TEST(TerminalCapabilitiesTest, TheLinuxConsoleGetsNoKittyQueryAndEveryBatchEndsWithTheAttributes)
+{
+    const std::string xterm = capabilityQueries({"xterm", "", false});
+    const std::string linux = capabilityQueries({"linux", "", false});
+    EXPECT_NE(xterm.find("\x1b_G"), std::string::npos);
+    EXPECT_EQ(linux.find("\x1b_G"), std::string::npos);
+    EXPECT_TRUE(xterm.ends_with("\x1b[c"));
+    EXPECT_TRUE(linux.ends_with("\x1b[c"));
+}
+
+}  // namespace
+}  // namespace dialclock

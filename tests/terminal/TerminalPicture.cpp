@@ -1,0 +1,276 @@
+#include "TerminalPicture.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#ifdef DIALCLOCK_HAVE_LIBSIXEL
+#include <sixel/sixel.h>
+#endif
+
+namespace dialclock::testing {
+
+namespace {
+
+std::vector<int> numbersOf(std::string_view text)
+{
+    std::vector<int> numbers{0};
+    bool any = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            numbers.back() = numbers.back() * 10 + (c - '0');
+            any = true;
+        } else if (c == ';') {
+            numbers.push_back(0);
+        }
+    }
+    if (!any && numbers.size() == 1) numbers.clear();
+    return numbers;
+}
+
+// The palette index of ANSI colour `number` (0 to 15).
+int paletteOfAnsi(int number)
+{
+    static constexpr int indices[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+    return indices[number & 15];
+}
+
+std::vector<std::uint8_t> base64Decoded(std::string_view text)
+{
+    std::vector<std::uint8_t> out;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        int value = -1;
+        if (c >= 'A' && c <= 'Z') value = c - 'A';
+        else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') value = c - '0' + 52;
+        else if (c == '+') value = 62;
+        else if (c == '/') value = 63;
+        if (value < 0) continue;
+        bits = bits << 6 | static_cast<std::uint32_t>(value);
+        if (++count == 4) {
+            out.push_back(static_cast<std::uint8_t>(bits >> 16));
+            out.push_back(static_cast<std::uint8_t>(bits >> 8));
+            out.push_back(static_cast<std::uint8_t>(bits));
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count == 3) {
+        out.push_back(static_cast<std::uint8_t>(bits >> 10));
+        out.push_back(static_cast<std::uint8_t>(bits >> 2));
+    } else if (count == 2) {
+        out.push_back(static_cast<std::uint8_t>(bits >> 4));
+    }
+    return out;
+}
+
+int keyNumber(const std::map<std::string, std::string>& keys, const std::string& name)
+{
+    const auto it = keys.find(name);
+    return it == keys.end() ? 0 : std::atoi(it->second.c_str());
+}
+
+}  // namespace
+
+int paletteIndexOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
+{
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        if (palette[i] == Rgb{red, green, blue}) return static_cast<int>(i);
+    return -1;
+}
+
+TerminalPicture::TerminalPicture(int columns, int rows, int cellWidth, int cellHeight)
+    : columns_(columns), rows_(rows), cellWidth_(cellWidth), cellHeight_(cellHeight), canvasWidth_(columns * cellWidth),
+      cells_(static_cast<std::size_t>(columns) * rows), canvas_(static_cast<std::size_t>(canvasWidth_) * rows * cellHeight, 0)
+{
+}
+
+void TerminalPicture::feed(std::string_view bytes)
+{
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const char c = bytes[i];
+        if (c == '\x1b' && i + 1 < bytes.size()) {
+            const char kind = bytes[i + 1];
+            if (kind == '[') {
+                std::size_t end = i + 2;
+                while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+                if (end >= bytes.size()) break;
+                controlSequence(bytes.substr(i + 2, end - i - 2), bytes[end]);
+                i = end + 1;
+            } else if (kind == '_' || kind == 'P') {
+                const std::size_t end = bytes.find("\x1b\\", i + 2);
+                if (end == std::string_view::npos) {
+                    problems_.push_back("an unterminated string sequence");
+                    break;
+                }
+                if (kind == '_') kittyCommand(bytes.substr(i + 2, end - i - 2));
+                else sixel(bytes.substr(i, end + 2 - i));
+                i = end + 2;
+            } else {
+                i += 2;
+            }
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20) {
+            if (c == '\r') column_ = 0;
+            if (c == '\n' && row_ + 1 < rows_) ++row_;
+            ++i;
+            continue;
+        }
+        std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+        glyph(bytes.substr(i, length));
+        i += length;
+    }
+}
+
+void TerminalPicture::controlSequence(std::string_view parameters, char final)
+{
+    if (!parameters.empty() && (parameters.front() == '?' || parameters.front() == '>')) return;  // modes, queries
+    const std::vector<int> numbers = numbersOf(parameters);
+    switch (final) {
+    case 'H':
+        row_ = numbers.size() > 0 && numbers[0] > 0 ? numbers[0] - 1 : 0;
+        column_ = numbers.size() > 1 && numbers[1] > 0 ? numbers[1] - 1 : 0;
+        break;
+    case 'J':
+        if (!numbers.empty() && numbers[0] == 2) {
+            for (Cell& cell : cells_) cell = Cell{" ", foreground_, background_};
+            std::fill(canvas_.begin(), canvas_.end(), 0);
+        }
+        break;
+    case 'm': selectGraphicRendition(parameters); break;
+    default: break;
+    }
+}
+
+void TerminalPicture::selectGraphicRendition(std::string_view parameters)
+{
+    std::vector<int> numbers = numbersOf(parameters);
+    if (numbers.empty()) numbers.push_back(0);
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const int n = numbers[i];
+        if (n == 0) foreground_ = background_ = -1;
+        else if (n >= 30 && n <= 37) foreground_ = paletteOfAnsi(n - 30);
+        else if (n >= 90 && n <= 97) foreground_ = paletteOfAnsi(n - 90 + 8);
+        else if (n >= 40 && n <= 47) background_ = paletteOfAnsi(n - 40);
+        else if (n >= 100 && n <= 107) background_ = paletteOfAnsi(n - 100 + 8);
+        else if ((n == 38 || n == 48) && i + 4 < numbers.size() && numbers[i + 1] == 2) {
+            const int index = paletteIndexOf(static_cast<std::uint8_t>(numbers[i + 2]), static_cast<std::uint8_t>(numbers[i + 3]),
+                                             static_cast<std::uint8_t>(numbers[i + 4]));
+            (n == 38 ? foreground_ : background_) = index;
+            i += 4;
+        }
+    }
+}
+
+void TerminalPicture::glyph(std::string_view text)
+{
+    if (column_ < columns_ && row_ < rows_) cells_[static_cast<std::size_t>(row_) * columns_ + column_] = {std::string(text), foreground_, background_};
+    if (column_ < columns_) ++column_;
+}
+
+void TerminalPicture::kittyCommand(std::string_view body)
+{
+    if (body.empty() || body.front() != 'G') return;
+    const std::size_t split = body.find(';');
+    const std::string_view control = body.substr(1, split == std::string_view::npos ? std::string_view::npos : split - 1);
+    std::map<std::string, std::string> keys;
+    for (std::size_t start = 0; start < control.size();) {
+        std::size_t end = control.find(',', start);
+        if (end == std::string_view::npos) end = control.size();
+        const std::string_view pair = control.substr(start, end - start);
+        const std::size_t equals = pair.find('=');
+        if (equals != std::string_view::npos) keys[std::string(pair.substr(0, equals))] = std::string(pair.substr(equals + 1));
+        start = end + 1;
+    }
+    if (kittyKeys_.empty() || kittyKeys_.count("a") == 0) {
+        kittyKeys_ = keys;
+        kittyPayload_.clear();
+    }
+    if (split != std::string_view::npos) kittyPayload_ += body.substr(split + 1);
+    if (keys["m"] != "1") {
+        finishKittyCommand();
+        kittyKeys_.clear();
+    }
+}
+
+void TerminalPicture::finishKittyCommand()
+{
+    const std::string action = kittyKeys_["a"];
+    const int id = keyNumber(kittyKeys_, "i");
+    if (action == "q") return;  // the program's query whether kitty graphics work
+    if (action == "d") {
+        images_.erase(id);
+        return;
+    }
+    if (action != "T" && action != "f") {
+        problems_.push_back("kitty action " + action);
+        return;
+    }
+    const int width = keyNumber(kittyKeys_, "s");
+    const int height = keyNumber(kittyKeys_, "v");
+    const std::vector<std::uint8_t> packed = base64Decoded(kittyPayload_);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    uLongf size = static_cast<uLongf>(rgb.size());
+    if (kittyKeys_["o"] != "z" || uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
+        size != rgb.size()) {
+        problems_.push_back("a kitty payload that does not inflate to its size");
+        return;
+    }
+    if (action == "T") {
+        images_[id] = KittyImage{width, height, column_, row_, std::move(rgb)};
+        return;
+    }
+    auto it = images_.find(id);
+    if (it == images_.end()) {
+        problems_.push_back("an edit of a missing kitty image");
+        return;
+    }
+    KittyImage& image = it->second;
+    const int left = keyNumber(kittyKeys_, "x");
+    const int top = keyNumber(kittyKeys_, "y");
+    if (left + width > image.width || top + height > image.height) {
+        problems_.push_back("a kitty edit outside its image");
+        return;
+    }
+    for (int y = 0; y < height; ++y)
+        std::memcpy(&image.rgb[(static_cast<std::size_t>(top + y) * image.width + left) * 3], &rgb[static_cast<std::size_t>(y) * width * 3],
+                    static_cast<std::size_t>(width) * 3);
+}
+
+void TerminalPicture::sixel([[maybe_unused]] std::string_view whole)
+{
+#ifdef DIALCLOCK_HAVE_LIBSIXEL
+    std::string bytes(whole);
+    unsigned char* pixels = nullptr;
+    unsigned char* colours = nullptr;
+    int width = 0, height = 0, count = 0;
+    if (SIXEL_FAILED(sixel_decode_raw(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size()), &pixels, &width,
+                                      &height, &colours, &count, nullptr))) {
+        problems_.push_back("a sixel image libsixel cannot decode");
+        return;
+    }
+    ++sixelImages_;
+    // The raster attributes give the height; a decoder may round it up to whole bands.
+    if (const std::size_t raster = bytes.find('"'); raster != std::string::npos) {
+        const std::vector<int> numbers = numbersOf(std::string_view(bytes).substr(raster + 1, bytes.find('#', raster) - raster - 1));
+        if (numbers.size() == 4) height = std::min(height, numbers[3]);
+    }
+    const int left = column_ * cellWidth_;
+    const int top = row_ * cellHeight_;
+    for (int y = 0; y < height && top + y < rows_ * cellHeight_; ++y)
+        for (int x = 0; x < width && left + x < canvasWidth_; ++x)
+            canvas_[static_cast<std::size_t>(top + y) * canvasWidth_ + left + x] = pixels[static_cast<std::size_t>(y) * width + x];
+    std::free(pixels);
+    std::free(colours);
+#else
+    problems_.push_back("sixel output, but no libsixel to decode it");
+#endif
+}
+
+}  // namespace dialclock::testing
