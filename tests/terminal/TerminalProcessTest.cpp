@@ -1,0 +1,128 @@
+// The real program on a pseudo-terminal, as its controlling terminal: however it ends, the
+// terminal is given back as it was.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "TerminalPlayer.h"
+
+namespace dialclock::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Ending { key, terminate, hangUp, terminalCloses };
+
+struct EndingCase {
+    const char* name;
+    Ending ending;
+    TerminalKind kind;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
+
+pid_t startClock(TerminalPlayer& player)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int terminal = player.slave();
+        ioctl(terminal, TIOCSCTTY, 0);
+        dup2(terminal, 0);
+        dup2(terminal, 1);
+        dup2(terminal, 2);
+        if (chdir(DIALCLOCK_DATA_DIR) != 0) _exit(127);
+        setenv("TERM", "xterm-256color", 1);
+        unsetenv("TMUX");
+        execl(DIALCLOCK_BINARY, DIALCLOCK_BINARY, nullptr);
+        _exit(127);
+    }
+    player.releaseSlave();
+    return pid;
+}
+
+// The status once the process is gone, or -1 when it is still there after `limit`.
+int waitGone(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(5ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+class TerminalProcessTest : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(TerminalProcessTest, GivesTheTerminalBack)
+{
+    TerminalPlayer player(GetParam().kind);
+    termios before{};
+    ASSERT_EQ(tcgetattr(player.master(), &before), 0);
+    const pid_t pid = startClock(player);
+    ASSERT_TRUE(player.waitFor("\x1b[?1049h", 5s)) << "the clock did not start";
+    std::this_thread::sleep_for(300ms);  // the first frames are out; the clock waits for the next second
+
+    switch (GetParam().ending) {
+    case Ending::key: player.type("x"); break;
+    case Ending::terminate: kill(pid, SIGTERM); break;
+    case Ending::hangUp: kill(pid, SIGHUP); break;
+    case Ending::terminalCloses: player.closeMaster(); break;
+    }
+    const int status = waitGone(pid, 5s);
+    ASSERT_NE(status, -1) << "the process is still there";
+    if (GetParam().ending == Ending::terminalCloses) return;  // nothing left to look at
+
+    player.waitQuiet(50ms);
+    termios after{};
+    ASSERT_EQ(tcgetattr(player.master(), &after), 0);
+    EXPECT_EQ(before.c_iflag, after.c_iflag);
+    EXPECT_EQ(before.c_oflag, after.c_oflag);
+    EXPECT_EQ(before.c_lflag, after.c_lflag);
+    EXPECT_EQ(before.c_cflag, after.c_cflag);
+    EXPECT_EQ(before.c_cc[VMIN], after.c_cc[VMIN]);
+    const std::string output = player.output();
+    EXPECT_TRUE(output.ends_with("\x1b[?25h\x1b[?1049l")) << ::testing::PrintToString(output.substr(output.size() - std::min<std::size_t>(60, output.size())));
+    if (GetParam().ending == Ending::key) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    } else {
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the signal takes its course once the terminal is restored";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalProcessTest,
+                         ::testing::Values(EndingCase{"keyOnKitty", Ending::key, TerminalKind::kitty},
+                                           EndingCase{"keyOnSixel", Ending::key, TerminalKind::sixel},
+                                           EndingCase{"keyOnPlain", Ending::key, TerminalKind::plain},
+                                           EndingCase{"terminate", Ending::terminate, TerminalKind::kitty},
+                                           EndingCase{"hangUp", Ending::hangUp, TerminalKind::plain},
+                                           EndingCase{"terminalCloses", Ending::terminalCloses, TerminalKind::sixel}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TerminalProcessTest, KeysTypedAfterTheEndingOneAreLeftForTheShell)
+{
+    TerminalPlayer player(TerminalKind::plain);
+    const pid_t pid = startClock(player);
+    ASSERT_TRUE(player.waitFor("\x1b[?1049h", 5s));
+    std::this_thread::sleep_for(300ms);
+    player.type("xyz");
+    ASSERT_NE(waitGone(pid, 5s), -1);
+    // The terminal still holds what the clock did not take, as the next program would read it.
+    const int next = open(ptsname(player.master()), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(next, 0);
+    char buffer[16] = {};
+    const ssize_t got = read(next, buffer, sizeof buffer);
+    close(next);
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "yz");
+}
+
+}  // namespace
+}  // namespace dialclock::testing
