@@ -1,0 +1,95 @@
+// End to end: the real program in xterm's VT340 emulation under Xvfb, with the clock frozen by
+// faketime, and a screenshot compared with the frame it must show.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "support/ExpectedFrame.h"
+#include "support/FrameCompare.h"
+
+namespace dialclock::testing {
+namespace {
+
+bool have(const char* program) { return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0; }
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+    const std::uint8_t* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+
+bool readPpm(const std::filesystem::path& path, Picture& picture)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    in >> magic >> picture.width >> picture.height >> maxValue;
+    in.get();
+    if (magic != "P6" || maxValue != 255) return false;
+    picture.rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);
+    in.read(reinterpret_cast<char*>(picture.rgb.data()), static_cast<std::streamsize>(picture.rgb.size()));
+    return static_cast<bool>(in);
+}
+
+int nearestIndex(const std::uint8_t* rgb)
+{
+    int best = 0, bestDistance = 1 << 30;
+    for (int i = 0; i < 16; ++i) {
+        const int dr = rgb[0] - palette[i].red, dg = rgb[1] - palette[i].green, db = rgb[2] - palette[i].blue;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) best = i, bestDistance = distance;
+    }
+    return best;
+}
+
+bool withinOne(const std::uint8_t* rgb, Rgb expected)
+{
+    return std::abs(rgb[0] - expected.red) <= 1 && std::abs(rgb[1] - expected.green) <= 1 && std::abs(rgb[2] - expected.blue) <= 1;
+}
+
+TEST(XtermSixelTest, TheScreenshotShowsTheFrame)
+{
+    for (const char* program : {"xvfb-run", "Xvfb", "xterm", "import", "faketime"})
+        if (!have(program)) GTEST_SKIP() << program << " is not installed";
+    const std::filesystem::path shot = std::filesystem::temp_directory_path() / ("dialclock-xterm-" + std::to_string(getpid()) + ".ppm");
+    const std::string command =
+        "cd '" DIALCLOCK_DATA_DIR "' && TZ=UTC xvfb-run -a -s '-screen 0 1280x1024x24' sh -c \""
+        "xterm -ti vt340 -geometry 120x45+0+0 -e faketime '2024-01-09 12:34:56' '" DIALCLOCK_BINARY "' & "
+        "sleep 4; import -window root '" + shot.string() + "'; kill \\$! \" >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    Picture picture;
+    ASSERT_TRUE(readPpm(shot, picture)) << shot;
+    std::filesystem::remove(shot);
+
+    // The picture's top-left pixel is blue: the first blue pixel row by row.
+    int left = -1, top = -1;
+    for (int y = 0; y < picture.height && top < 0; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (withinOne(picture.at(x, y), palette[Blue])) {
+                left = x;
+                top = y;
+                break;
+            }
+    ASSERT_GE(top, 0) << "no picture in the screenshot";
+    ASSERT_LE(left + Screen::width, picture.width);
+    ASSERT_LE(top + Screen::height, picture.height);
+
+    const std::unique_ptr<Screen> expected = expectedFrame(LocalTime{2024, 1, 9, 12, 34, 56, 0});
+    Screen shown;
+    int offColour = 0;
+    for (int y = 0; y < Screen::height; ++y)
+        for (int x = 0; x < Screen::width; ++x) {
+            const std::uint8_t* rgb = picture.at(left + x, top + y);
+            shown.setPixel(x, y, static_cast<ColourIndex>(nearestIndex(rgb)));
+            offColour += !withinOne(rgb, palette[expected->pixel(x, y)]);
+        }
+    EXPECT_TRUE(framesEqual(*expected, shown, "xterm-vt340"));
+    EXPECT_EQ(offColour, 0) << "pixels more than 1 off in a channel";
+}
+
+}  // namespace
+}  // namespace dialclock::testing
