@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "clock/Program.h"
-#include "support/FakePlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "support/FrameCompare.h"
 
 namespace dialclock {
@@ -26,7 +26,7 @@ class GoldenFrameTest : public ::testing::TestWithParam<Golden> {};
 
 std::unique_ptr<Screen> firstPassFrame(const Golden& golden)
 {
-    testing::FakePlatform fake;
+    MemoryPlatform fake;
     fake.clock.set(golden.year, golden.month, golden.day, golden.timeOfDay);
     std::unique_ptr<Screen> frame;
     fake.display.onPresent = [&](const Screen& screen) {

@@ -2,7 +2,7 @@
 
 #include "clock/Program.h"
 #include "clock/ProgramEnd.h"
-#include "support/FakePlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 
 namespace dialclock {
 namespace {
@@ -17,7 +17,7 @@ TEST(ProgramEnd, ReportLayoutIsExact)
 TEST(ProgramEnd, RefusedFontIsReportedWithThePromptOnlyOnAnInteractiveConsole)
 {
     for (const bool interactive : {true, false}) {
-        testing::FakePlatform fake;
+        MemoryPlatform fake;
         fake.console.interactive = interactive;
         fake.fontFile.refusal = FontFileRefusal::accessError;
         EXPECT_EQ(runProgram(fake.platform), 0);
@@ -31,7 +31,7 @@ TEST(ProgramEnd, RefusedFontIsReportedWithThePromptOnlyOnAnInteractiveConsole)
 
 TEST(ProgramEnd, NoDisplayIsReportedAsIllegalFunctionCall)
 {
-    testing::FakePlatform fake;
+    MemoryPlatform fake;
     fake.display.canShowGraphics = false;
     EXPECT_EQ(runProgram(fake.platform), 0);
     EXPECT_EQ(fake.console.output, "\r\nIllegal function call in module ZOBRIK1  at address 1000:0019\r\n");
@@ -42,7 +42,7 @@ TEST(ProgramEnd, NoDisplayIsReportedAsIllegalFunctionCall)
 
 TEST(ProgramEnd, KeyEndsTheClockQuietlyWithStatusZero)
 {
-    testing::FakePlatform fake;
+    MemoryPlatform fake;
     fake.console.interactive = true;
     fake.display.pressKeyAfter(std::chrono::seconds(3), "q");
     EXPECT_EQ(runProgram(fake.platform), 0);

@@ -8,7 +8,7 @@
 #include "clock/RunClock.h"
 #include "clock/StartUp.h"
 #include "support/ExpectedFrame.h"
-#include "support/FakePlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "support/FrameCompare.h"
 
 namespace dialclock {
@@ -35,7 +35,7 @@ protected:
         };
     }
 
-    testing::FakePlatform fake;
+    MemoryPlatform fake;
     std::vector<Pass> passes;
     std::function<void(std::size_t, const Screen&)> onPass;
 };

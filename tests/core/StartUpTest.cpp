@@ -7,7 +7,7 @@
 #include "clock/StartUp.h"
 #include "platform/FatalError.h"
 #include "screen/Primitives.h"
-#include "support/FakePlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 
 namespace dialclock {
 namespace {
@@ -34,7 +34,7 @@ Pixels squareAround(int x, int y)
 
 class StartUpTest : public ::testing::Test {
 protected:
-    testing::FakePlatform fake;
+    MemoryPlatform fake;
 };
 
 TEST_F(StartUpTest, LeavesEveryPixelBlueButTheDialAndTheBanner)
@@ -84,7 +84,7 @@ TEST_F(StartUpTest, FontCases)
         std::size_t imageSize;
     };
     for (const Case c : {Case{0, 0}, Case{100, 100}, Case{4096, 4096}, Case{5000, 4096}}) {
-        testing::FakePlatform platform;
+        MemoryPlatform platform;
         platform.fontFile.content.assign(c.fileSize, 0x3C);
         startUp(platform.state);
         EXPECT_EQ(platform.state.font.bytes().size(), c.imageSize) << c.fileSize;
@@ -101,7 +101,7 @@ TEST_F(StartUpTest, RefusedFontFileAndMissingDisplayAreFatal)
         {FontFileRefusal::accessError, "Path/File access error"},
         {FontFileRefusal::pathNotFound, "Path not found"}};
     for (const auto& [refusal, message] : refusals) {
-        testing::FakePlatform platform;
+        MemoryPlatform platform;
         platform.fontFile.refusal = refusal;
         try {
             startUp(platform.state);
@@ -111,7 +111,7 @@ TEST_F(StartUpTest, RefusedFontFileAndMissingDisplayAreFatal)
         }
         EXPECT_EQ(platform.display.presents, 1) << "the error shows over the blue screen";
     }
-    testing::FakePlatform platform;
+    MemoryPlatform platform;
     platform.display.canShowGraphics = false;
     try {
         startUp(platform.state);

@@ -4,7 +4,7 @@
 #include "clock/ClockReading.h"
 #include "clock/HandEnd.h"
 #include "clock/StartUp.h"
-#include "support/FakePlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "text/DrawText.h"
 
 namespace dialclock::testing {
@@ -12,7 +12,7 @@ namespace dialclock::testing {
 const Screen& startUpFrame()
 {
     static const std::unique_ptr<Screen> frame = [] {
-        FakePlatform fake;
+        MemoryPlatform fake;
         startUp(fake.state);
         return std::make_unique<Screen>(*fake.screen);
     }();

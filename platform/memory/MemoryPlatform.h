@@ -7,10 +7,11 @@
 #include "platform/memory/ScriptedClock.h"
 #include "text/DefaultFont.h"
 
-namespace dialclock::testing {
+namespace dialclock {
 
-// Every platform interface in memory, with the real font's bytes in "kamenic.fon".
-struct FakePlatform {
+// The whole clock in memory: every platform interface, the screen and the clock's own state, with
+// the real font's bytes in "kamenic.fon" and the clock at 12:34:56.70 on 9 January 2024.
+struct MemoryPlatform {
     ScriptedClock clock{2024, 1, 9, clockTime(12, 34, 56, 70)};
     MemoryDisplay display{clock};
     MemoryConsole console;
@@ -19,11 +20,11 @@ struct FakePlatform {
     std::unique_ptr<Screen> screen = std::make_unique<Screen>();
     Clock state{platform, *screen, {}, makeDialGeometry(), {}};
 
-    FakePlatform()
+    MemoryPlatform()
     {
         const auto font = defaultFontImage();
         fontFile.content.assign(font.begin(), font.end());
     }
 };
 
-}  // namespace dialclock::testing
+}  // namespace dialclock
