@@ -10,5 +10,8 @@ endfunction()
 
 dialclock_install_path("${DIALCLOCK_INSTALL_DATADIR}/dialclock" DIALCLOCK_FONT_DIR)
 dialclock_install_path("${DIALCLOCK_INSTALL_DATADIR}/applications" desktopEntryDir)
-configure_file("${DIALCLOCK_DESKTOP_TEMPLATE}" "${DIALCLOCK_DESKTOP_STAGED}" @ONLY)
-file(INSTALL DESTINATION "${desktopEntryDir}" TYPE FILE FILES "${DIALCLOCK_DESKTOP_STAGED}")
+# One staged copy per destination, so that installs to different places may run side by side.
+string(MD5 destinationKey "$ENV{DESTDIR}${desktopEntryDir}")
+set(staged "${DIALCLOCK_DESKTOP_STAGING_DIR}/${destinationKey}/dialclock.desktop")
+configure_file("${DIALCLOCK_DESKTOP_TEMPLATE}" "${staged}" @ONLY)
+file(INSTALL DESTINATION "${desktopEntryDir}" TYPE FILE FILES "${staged}")
