@@ -2,6 +2,7 @@
 
 #include "tools/fontgen/FontGenError.h"
 
+#include <cassert>
 #include <string>
 
 namespace dialclock::fontgen {
@@ -44,6 +45,7 @@ std::uint32_t ByteReader::u32()
 
 std::size_t ByteReader::itemCount(std::int64_t count, std::size_t bytesEach) const
 {
+    assert(bytesEach > 0);
     if (count < 0) fail("has a negative count");
     if (static_cast<std::uint64_t>(count) > remaining() / bytesEach) fail("is truncated");
     return static_cast<std::size_t>(count);

@@ -264,10 +264,11 @@ std::optional<VerticalExtent> readPropertiesExtent(std::span<const std::uint8_t>
     const auto strings = reader.take(reader.itemCount(reader.i32(), 1));
 
     const auto nameAt = [&](std::uint32_t offset) {
-        const auto end = std::find(strings.begin() + std::min<std::size_t>(offset, strings.size()), strings.end(), 0);
-        if (offset >= strings.size() || end == strings.end()) reader.fail("has a property name outside its strings");
-        return std::string_view(reinterpret_cast<const char*>(strings.data()) + offset,
-                                static_cast<std::size_t>(end - strings.begin()) - offset);
+        if (offset >= strings.size()) reader.fail("has a property name outside its strings");
+        const auto name = strings.subspan(offset);
+        const auto end = std::find(name.begin(), name.end(), 0);
+        if (end == name.end()) reader.fail("has a property name outside its strings");
+        return std::string_view(reinterpret_cast<const char*>(name.data()), static_cast<std::size_t>(end - name.begin()));
     };
     std::optional<std::int32_t> ascent;
     std::optional<std::int32_t> descent;
