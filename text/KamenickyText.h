@@ -16,7 +16,7 @@ struct Decoded {
     std::size_t length;
 };
 
-consteval Decoded decodeUtf8(std::u8string_view text, std::size_t at)
+constexpr Decoded decodeUtf8(std::u8string_view text, std::size_t at)
 {
     const auto lead = static_cast<std::uint8_t>(text[at]);
     if (lead < 0x80) return {lead, 1};
@@ -27,7 +27,7 @@ consteval Decoded decodeUtf8(std::u8string_view text, std::size_t at)
     return {codePoint, length};
 }
 
-consteval char byteFor(char32_t codePoint)
+constexpr char byteFor(char32_t codePoint)
 {
     // Printable ASCII stands at its own byte; the first match wins for the rest.
     if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<char>(codePoint);

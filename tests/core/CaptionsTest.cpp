@@ -1,0 +1,48 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "clock/Captions.h"
+#include "clock/RunClock.h"
+
+namespace dialclock {
+namespace {
+
+LocalTime at(int year, int month, int day, int hour, int minute, int second, int hundredths)
+{
+    return {year, month, day, hour, minute, second, hundredths * 10'000'000};
+}
+
+TEST(Captions, TimeRoundsToTheNearestSecondWithoutWrappingTheHour)
+{
+    const std::vector<std::pair<LocalTime, std::string>> cases = {
+        {at(2024, 1, 9, 9, 5, 3, 0), "09:05:03"},     {at(2024, 1, 9, 9, 5, 3, 49), "09:05:03"},
+        {at(2024, 1, 9, 9, 5, 3, 50), "09:05:04"},    {at(2024, 1, 9, 9, 5, 59, 50), "09:06:00"},
+        {at(2024, 1, 9, 9, 59, 59, 70), "10:00:00"},  {at(2024, 1, 9, 23, 59, 59, 50), "24:00:00"},
+        {at(2024, 1, 9, 0, 0, 0, 49), "00:00:00"},
+    };
+    for (const auto& [time, text] : cases) EXPECT_EQ(readTimeText(time), text) << text;
+}
+
+TEST(Captions, DateIsReorderedFromTheCalendarText)
+{
+    const LocalTime time = at(2024, 1, 9, 23, 59, 59, 99);
+    EXPECT_EQ(readDateText(time), "01-09-2024");
+    EXPECT_EQ(formatDateCaption(time), "09.01.2024") << "the date of the day that is ending";
+    EXPECT_EQ(formatDateCaption(at(1999, 12, 31, 0, 0, 0, 0)), "31.12.1999");
+}
+
+TEST(Captions, WaitEndsAtTheNextHalfSecond)
+{
+    using std::chrono::milliseconds;
+    const std::vector<std::pair<int, std::chrono::nanoseconds>> cases = {
+        {0, milliseconds(500)}, {499'999'999, std::chrono::nanoseconds(1)}, {500'000'000, milliseconds(1000)}, {999'000'000, milliseconds(501)}};
+    for (const auto& [nanosecond, wait] : cases) {
+        LocalTime time;
+        time.nanosecond = nanosecond;
+        EXPECT_EQ(timeUntilRoundedSecondChanges(time), wait) << nanosecond;
+    }
+}
+
+}  // namespace
+}  // namespace dialclock

@@ -1,0 +1,200 @@
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "screen/Primitives.h"
+#include "screen/Screen.h"
+#include "support/FrameCompare.h"
+#include "text/DefaultFont.h"
+#include "text/DrawText.h"
+#include "text/FontImage.h"
+#include "text/KamenickyCodePage.h"
+#include "text/KamenickyText.h"
+
+namespace dialclock {
+namespace {
+
+// A font in which every glyph's rows are given by a function of its code and row.
+template <typename RowOf>
+FontImage fontOf(RowOf rowOf)
+{
+    std::vector<std::uint8_t> bytes(FontImage::fullSize);
+    for (int code = 0; code < 256; ++code)
+        for (int row = 0; row < 16; ++row) bytes[static_cast<std::size_t>(code * 16 + row)] = rowOf(code, row);
+    return FontImage(std::move(bytes));
+}
+
+// Every glyph full ink: each drawn cell is a solid block of the foreground colour.
+const FontImage solidFont = fontOf([](int, int) { return std::uint8_t{0xFF}; });
+
+struct Cell {
+    int column;
+    int top;
+};
+
+std::unique_ptr<Screen> blueScreen()
+{
+    auto screen = std::make_unique<Screen>();
+    fillBox(*screen, 0, 0, 639, 479, Blue);
+    screen->clearDamage();
+    return screen;
+}
+
+// The cells that hold the foreground colour (yellow), in reading order.
+std::vector<std::pair<int, int>> yellowCells(const Screen& screen)
+{
+    std::vector<std::pair<int, int>> cells;
+    for (int top = 0; top + 16 <= Screen::height; top += 16)
+        for (int column = 0; column < 80; ++column) {
+            int yellow = 0;
+            for (int y = top; y < top + 16; ++y)
+                for (int x = column * 8; x < column * 8 + 8; ++x) yellow += screen.pixel(x, y) == Yellow;
+            if (yellow == 128) cells.push_back({column, top});
+            else EXPECT_EQ(yellow, 0) << "cell " << column << " at row " << top << " is partly drawn";
+        }
+    return cells;
+}
+
+TEST(DrawText, PlacesCellsAndWrapsOnlyBeforeAFurtherCharacter)
+{
+    struct Case {
+        std::string name;
+        std::size_t length;
+        int column;
+        std::vector<std::pair<int, int>> cells;
+    };
+    auto run = [](int from, int to, int top) {
+        std::vector<std::pair<int, int>> cells;
+        for (int c = from; c <= to; ++c) cells.push_back({c, top});
+        return cells;
+    };
+    auto joined = [](std::vector<std::pair<int, int>> a, const std::vector<std::pair<int, int>>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Case> cases = {
+        {"empty", 0, 10, {}},
+        {"80 at column 0 fill the row", 80, 0, run(0, 79, 32)},
+        {"81 at column 0 wrap once", 81, 0, joined(run(0, 79, 32), run(0, 0, 48))},
+        {"10 from column 75", 10, 75, joined(run(75, 79, 32), run(0, 4, 48))},
+        {"column 80 starts the next band", 3, 80, run(0, 2, 48)},
+    };
+    for (const Case& c : cases) {
+        auto screen = blueScreen();
+        drawText(*screen, std::string(c.length, 'A'), solidFont, Yellow, Blue, 32, c.column);
+        EXPECT_EQ(yellowCells(*screen), c.cells) << c.name;
+    }
+}
+
+TEST(DrawText, EmptyTextLeavesTheScreenUnchanged)
+{
+    auto screen = blueScreen();
+    drawText(*screen, "", solidFont, Yellow, Blue, 0, 0);
+    EXPECT_TRUE(screen->damage().empty());
+}
+
+TEST(DrawText, GlyphBitsMapLeftmostFirst)
+{
+    // Row r of glyph c: 0x80 for row 0, 0x01 for row 1, 0x00 for row 2, 0xFF for row 3, code c in row 4.
+    const FontImage font = fontOf([](int code, int row) -> std::uint8_t {
+        switch (row) {
+        case 0: return 0x80;
+        case 1: return 0x01;
+        case 3: return 0xFF;
+        case 4: return static_cast<std::uint8_t>(code);
+        default: return 0x00;
+        }
+    });
+    auto screen = blueScreen();
+    const std::string text = {char(0x00), char(0x0A), char(0x1B), char(0x80), char(0xC5), char(0xFF)};
+    drawText(*screen, text, font, Yellow, Blue, 100, 10);
+    auto rowBits = [&](int column, int y) {
+        int bits = 0;
+        for (int i = 0; i < 8; ++i) {
+            const ColourIndex colour = screen->pixel(column * 8 + i, y);
+            EXPECT_TRUE(colour == Yellow || colour == Blue);
+            bits = bits << 1 | (colour == Yellow);
+        }
+        return bits;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int column = 10 + static_cast<int>(i);
+        EXPECT_EQ(rowBits(column, 100), 0x80) << "cell " << i;
+        EXPECT_EQ(rowBits(column, 101), 0x01) << "cell " << i;
+        EXPECT_EQ(rowBits(column, 102), 0x00) << "cell " << i;
+        EXPECT_EQ(rowBits(column, 103), 0xFF) << "cell " << i;
+        EXPECT_EQ(rowBits(column, 104), static_cast<std::uint8_t>(text[i])) << "glyph code " << i << " is unsigned";
+    }
+    EXPECT_EQ(screen->damage().bounds(), (Rect{80, 100, 48, 5})) << "only the cells change, and only where the colour did";
+}
+
+TEST(DrawText, SameColoursPaintSolidBlocks)
+{
+    const FontImage font = fontOf([](int code, int row) { return static_cast<std::uint8_t>(code * 7 + row * 13); });
+    auto screen = blueScreen();
+    drawText(*screen, "Xy", font, LightRed, LightRed, 16, 3);
+    for (int y = 16; y < 32; ++y)
+        for (int x = 24; x < 40; ++x) ASSERT_EQ(screen->pixel(x, y), LightRed) << x << "," << y;
+}
+
+TEST(DrawText, NewTextReplacesOldCellsAndAShorterOneLeavesTheRest)
+{
+    const FontImage font = fontOf([](int code, int row) { return static_cast<std::uint8_t>(code ^ (row * 17)); });
+    auto fresh = blueScreen();
+    drawText(*fresh, "12:34", font, Yellow, Blue, 160, 36);
+    auto overdrawn = blueScreen();
+    drawText(*overdrawn, "88:88", font, Yellow, Blue, 160, 36);
+    drawText(*overdrawn, "12:34", font, Yellow, Blue, 160, 36);
+    EXPECT_TRUE(testing::framesEqual(*fresh, *overdrawn, "DrawTextOverdraw"));
+
+    drawText(*overdrawn, "7", font, Yellow, Blue, 160, 36);
+    auto expected = blueScreen();
+    drawText(*expected, "72:34", font, Yellow, Blue, 160, 36);
+    EXPECT_TRUE(testing::framesEqual(*expected, *overdrawn, "DrawTextShorter"));
+}
+
+TEST(FontImage, ShortImagesKeepTheirBytesAndBorrowTheRestFromTheDefault)
+{
+    const auto defaults = defaultFontImage();
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{4095}}) {
+        const FontImage font(std::vector<std::uint8_t>(size, 0xA5));
+        EXPECT_EQ(font.bytes().size(), size);
+        for (int code : {0, 6, 7, 48, 255})
+            for (int row : {0, 4, 15}) {
+                const std::size_t at = std::size_t(code * 16 + row);
+                EXPECT_EQ(font.glyphRow(std::uint8_t(code), row), at < size ? 0xA5 : defaults[at])
+                    << "size " << size << " code " << code << " row " << row;
+            }
+    }
+}
+
+TEST(KamenickyText, EncodesUpperHalfLettersAtCompileTime)
+{
+    constexpr auto bytes = encodeKamenicky<6>(u8"Čas ží");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("\x80" "as \x91\xA1"));
+}
+
+TEST(KamenickyText, CodePageTableMatchesTheDataFile)
+{
+    std::ifstream file(testing::sourcePath("data/kamenicky.txt"));
+    ASSERT_TRUE(file) << "data/kamenicky.txt";
+    std::string line;
+    int rows = 0;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string byte, codePoint;
+        fields >> byte >> codePoint;
+        const auto index = std::stoul(byte, nullptr, 16);
+        EXPECT_EQ(kamenickyCodePoints[index], char32_t(std::stoul(codePoint.substr(2), nullptr, 16))) << line;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 256);
+}
+
+}  // namespace
+}  // namespace dialclock
