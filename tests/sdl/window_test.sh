@@ -1,7 +1,7 @@
 #!/bin/bash
 # Drives the desktop window under Xvfb.
 #
-#   window_test.sh DIALCLOCK SHOW_CLOCK CASE [ARGUMENTS]
+#   window_test.sh DIALCLOCK SHOW_CLOCK CLOSE_WINDOW SILENT_X_SERVER CASE [ARGUMENTS]
 #
 # Cases:
 #   picture WIDTH HEIGHT MOVING_SECONDS [linear]   screenshot equals the frame, scaled and centred
@@ -10,13 +10,14 @@
 #   close                                          closing the window ends it with status 0
 #   nodisplay                                      without a desktop the fallback comes within a second
 #   silentserver                                   an X server that never answers costs seconds, not a hang
-# Exits 77 (skipped) when a tool it needs is missing.
+# Exits 77 (skipped) when a tool it needs is missing, or a helper was not built (named "none").
 set -u
 dialclock=$1
 showClock=$2
-testCase=$3
-shift 3
-here=$(cd "$(dirname "$0")" && pwd)
+closeWindow=$3
+silentXServer=$4
+testCase=$5
+shift 5
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
@@ -133,11 +134,11 @@ heldCase() {
 }
 
 closeCase() {
-    need python3
+    [ "$closeWindow" = none ] && skip "built without the X11 headers"
     startXvfb 1024 768
     start "$dialclock"
     waitForWindow
-    python3 "$here/close_window.py" "$window" || fail "could not ask the window to close"
+    "$closeWindow" "$window" || fail "could not ask the window to close"
     expectEnd 2 "closing the window"
     echo "closing the window ends it with status 0"
 }
@@ -172,8 +173,8 @@ noDisplayCase() {
 }
 
 silentServerCase() {
-    need setsid python3
-    python3 "$here/silent_server.py" >"$work/silent" &
+    need setsid
+    "$silentXServer" >"$work/silent" &
     pids+=($!)
     for _ in $(seq 100); do [ -s "$work/silent" ] && break; sleep 0.05; done
     [ -s "$work/silent" ] || fail "the silent server did not start"
