@@ -46,6 +46,9 @@ void setHints()
     if (std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // Mesa's software rasterizer would start a thread per core that wakes on every frame, 60 or
+    // more wake-ups a second for a picture that changes a few hundred pixels once a second.
+    setenv("LP_NUM_THREADS", "0", 0);
 }
 
 struct Opened {
