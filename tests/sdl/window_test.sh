@@ -71,7 +71,7 @@ expectEnd() {
     kill -0 "$program" 2>/dev/null && fail "$2: still running after $1 s"
     wait "$program"
     local status=$?
-    [ "$status" -eq 0 ] || fail "$2: exit status $status"
+    [ "$status" -eq 0 ] || fail "$2: exit status $status: $(cat "$work/program.log")"
 }
 
 expectRunning() {
@@ -154,7 +154,7 @@ expectNoDisplayWithin() {
     local status=$?
     ended=$(date +%s%N)
     local milliseconds=$(((ended - started) / 1000000))
-    [ "$status" -eq 0 ] || fail "$label: exit status $status"
+    [ "$status" -eq 0 ] || fail "$label: exit status $status: $(cat "$work/report.txt")"
     grep -q "Illegal function call" "$work/report.txt" || fail "$label: report was: $(cat "$work/report.txt")"
     [ "$milliseconds" -lt $((limit * 1000)) ] || fail "$label: took $milliseconds ms"
     echo "$label: no window, reported after $milliseconds ms"
