@@ -5,6 +5,7 @@
 #include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixConsole.h"
 #include "platform/posix/PosixFontFile.h"
+#include "platform/sdl/SdlDisplay.h"
 
 using namespace dialclock;
 
@@ -12,7 +13,11 @@ namespace {
 
 // The first display that can show the clock: a desktop window, else the terminal. Without
 // either, entering graphics mode fails and the program says so.
-std::unique_ptr<DisplayDevice> chooseDisplayDevice() { return std::make_unique<NoDisplay>(); }
+std::unique_ptr<DisplayDevice> chooseDisplayDevice()
+{
+    if (auto sdl = openSdlDisplay()) return sdl;
+    return std::make_unique<NoDisplay>();
+}
 
 }  // namespace
 
