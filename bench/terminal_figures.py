@@ -60,6 +60,8 @@ def run_mode(mode, binary, data_dir, seconds, results):
         os.chdir(data_dir)
         os.environ["TERM"] = "xterm-256color"
         os.environ.pop("TMUX", None)
+        os.environ.pop("DISPLAY", None)  # no desktop window: the terminal is the display
+        os.environ.pop("WAYLAND_DISPLAY", None)
         os.environ.pop("COLORTERM", None)
         os.execv(binary, [binary])
     fcntl.ioctl(master, termios.TIOCSWINSZ,

@@ -5,6 +5,7 @@
 #include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixConsole.h"
 #include "platform/posix/PosixFontFile.h"
+#include "platform/sdl/SdlDisplay.h"
 #include "platform/terminal/TerminalDisplay.h"
 
 using namespace dialclock;
@@ -13,7 +14,11 @@ namespace {
 
 // The first display that can show the clock: a desktop window, else the terminal. Without
 // either, entering graphics mode fails and the program says so.
-std::unique_ptr<DisplayDevice> chooseDisplayDevice() { return openTerminalDisplay(); }
+std::unique_ptr<DisplayDevice> chooseDisplayDevice()
+{
+    if (auto sdl = openSdlDisplay()) return sdl;
+    return openTerminalDisplay();
+}
 
 }  // namespace
 

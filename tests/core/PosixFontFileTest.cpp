@@ -95,6 +95,18 @@ TEST_F(PosixFontFileTest, FifoWithNoWriterReadsAsEmptyWithoutHanging)
     EXPECT_TRUE(std::get<0>(result).empty());
 }
 
+TEST_F(PosixFontFileTest, DevicesLoadWhatTheyGiveWithoutHanging)
+{
+    const std::vector<std::pair<std::string, std::size_t>> devices = {{"/dev/null", 0}, {"/dev/zero", 4096}, {"/dev/ptmx", 0}};
+    for (const auto& [device, size] : devices) {
+        fs::create_symlink(device, "kamenic.fon");
+        const auto result = read();
+        ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(result)) << device;
+        EXPECT_EQ(std::get<0>(result).size(), size) << device;
+        fs::remove("kamenic.fon");
+    }
+}
+
 TEST(FontFileRefusal, ErrnoMapping)
 {
     const std::vector<std::pair<int, FontFileRefusal>> cases = {

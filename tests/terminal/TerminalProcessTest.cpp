@@ -39,6 +39,8 @@ pid_t startClock(TerminalPlayer& player)
         if (chdir(DIALCLOCK_DATA_DIR) != 0) _exit(127);
         setenv("TERM", "xterm-256color", 1);
         unsetenv("TMUX");
+        unsetenv("DISPLAY");  // no desktop: the terminal is the display
+        unsetenv("WAYLAND_DISPLAY");
         execl(DIALCLOCK_BINARY, DIALCLOCK_BINARY, nullptr);
         _exit(127);
     }

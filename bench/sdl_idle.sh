@@ -1,0 +1,59 @@
+#!/bin/bash
+# The desktop window at rest: runs dialclock full screen under Xvfb for a while and prints its
+# CPU time, wake-ups per second, time from start to the first frame on the screen, and peak RSS.
+#
+#   bench/sdl_idle.sh BUILD/dialclock [SECONDS=60] [WIDTHxHEIGHT=1920x1080]
+set -eu
+dialclock=$(realpath "$1")
+seconds=${2:-60}
+size=${3:-1920x1080}
+source=$(cd "$(dirname "$0")/.." && pwd)
+for tool in Xvfb import; do command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }; done
+
+work=$(mktemp -d)
+cp "$source/data/kamenic.fon" "$work/"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $program $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+width=${size%x*}
+height=${size#*x}
+centrePixel() { import -window root -crop "1x1+$((width / 2 - 100))+$((height / 2))" -depth 8 txt:- 2>/dev/null | tail -n1; }
+
+# Time to the first frame: from the start until the screen's centre turns the clock's blue. Each
+# look at the screen takes a few milliseconds, which bounds the resolution.
+started=$(date +%s%N)
+(cd "$work" && exec "$dialclock" >/dev/null 2>&1) &
+program=$!
+firstFrame=none
+for _ in $(seq 2000); do
+    if centrePixel | grep -qi '#0000AA'; then firstFrame=$((($(date +%s%N) - started) / 1000000)); break; fi
+done
+one=$(date +%s%N)
+centrePixel >/dev/null
+lookMilliseconds=$((($(date +%s%N) - one) / 1000000))
+
+sleep 2  # past start-up: measure the clock at rest
+ticks=$(getconf CLK_TCK)
+cpuTicks() { awk '{print $14 + $15}' "/proc/$program/stat"; }
+switches() { cat /proc/"$program"/task/*/status | awk '/ctxt_switches/ {sum += $2} END {print sum}'; }
+cpuBefore=$(cpuTicks)
+switchesBefore=$(switches)
+sleep "$seconds"
+cpuAfter=$(cpuTicks)
+switchesAfter=$(switches)
+peakKilobytes=$(awk '/VmHWM/ {print $2}' "/proc/$program/status")
+threads=$(ls /proc/$program/task | wc -l)
+
+cpuSeconds=$(awk -v t=$((cpuAfter - cpuBefore)) -v hz="$ticks" 'BEGIN {printf "%.2f", t / hz}')
+cpuShare=$(awk -v t=$((cpuAfter - cpuBefore)) -v hz="$ticks" -v s="$seconds" 'BEGIN {printf "%.3f", 100 * t / hz / s}')
+wakeups=$(awk -v n=$((switchesAfter - switchesBefore)) -v s="$seconds" 'BEGIN {printf "%.2f", n / s}')
+echo "| measure (${size}, Xvfb, ${seconds} s at rest) | value |"
+echo "|---|---|"
+echo "| CPU time | ${cpuSeconds} s (${cpuShare} % of a core) |"
+echo "| wake-ups (context switches, all ${threads} threads) | ${wakeups} per second |"
+echo "| start to first frame on screen | ${firstFrame} ms (each look ${lookMilliseconds} ms) |"
+echo "| peak RSS (VmHWM) | $((peakKilobytes / 1024)) MiB |"

@@ -1,0 +1,312 @@
+#include "platform/sdl/SdlDisplay.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <csetjmp>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include <unistd.h>
+
+#include "screen/Colour.h"
+#include "screen/Screen.h"
+
+namespace dialclock {
+
+namespace {
+
+constexpr unsigned openingSeconds = 3;
+constexpr char windowTitle[] = "dialclock";
+
+constexpr std::array<std::uint32_t, 16> argbPalette = [] {
+    std::array<std::uint32_t, 16> argb{};
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        argb[i] = 0xFF000000u | std::uint32_t{palette[i].red} << 16 | std::uint32_t{palette[i].green} << 8 |
+                  std::uint32_t{palette[i].blue};
+    return argb;
+}();
+
+// What the window closing counts as: a key that has no character.
+const std::string closedWindowKey(2, '\0');
+
+bool isRealDesktopDriver(const char* driver)
+{
+    return driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
+void setHints()
+{
+    // Without a display SDL would fall back to its offscreen driver and "succeed"; a console's
+    // KMS/DRM is left to the terminal display. A driver the user names is still checked below.
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // Mesa's software rasterizer would start a thread per core that wakes on every frame, 60 or
+    // more wake-ups a second for a picture that changes a few hundred pixels once a second.
+    setenv("LP_NUM_THREADS", "0", 0);
+}
+
+struct Opened {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+};
+
+// The OpenGL renderer re-creates a window made without the OpenGL flag, which costs a window
+// manager round trip: ask for it at once, and go without where GLX is missing.
+bool createWindowAndRenderer(Opened& opened)
+{
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) return false;
+    const Uint32 fullScreen = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI;
+    for (const Uint32 extra : {Uint32{SDL_WINDOW_OPENGL}, Uint32{0}}) {
+        opened.window = SDL_CreateWindow(windowTitle, bounds.x, bounds.y, bounds.w, bounds.h, fullScreen | extra);
+        if (opened.window == nullptr) continue;
+        opened.renderer = SDL_CreateRenderer(opened.window, -1, 0);
+        if (opened.renderer != nullptr) return true;
+        SDL_DestroyWindow(opened.window);
+        opened.window = nullptr;
+    }
+    return false;
+}
+
+bool preparePicture(Opened& opened)
+{
+    SDL_Renderer* renderer = opened.renderer;
+    if (SDL_RenderSetLogicalSize(renderer, Screen::width, Screen::height) != 0) return false;
+    if (SDL_RenderSetIntegerScale(renderer, SDL_TRUE) != 0) return false;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    opened.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, Screen::width,
+                                       Screen::height);
+    // The texture's own scale mode beats SDL_RENDER_SCALE_QUALITY from the user's environment.
+    return opened.texture != nullptr && SDL_SetTextureScaleMode(opened.texture, SDL_ScaleModeNearest) == 0;
+}
+
+void closeOpened(Opened& opened)
+{
+    if (opened.texture != nullptr) SDL_DestroyTexture(opened.texture);
+    if (opened.renderer != nullptr) SDL_DestroyRenderer(opened.renderer);
+    if (opened.window != nullptr) SDL_DestroyWindow(opened.window);
+    opened = {};
+}
+
+enum class Opening { opened, refused, hung };
+
+// Everything from SDL_Init to the texture, with plain data only: the watchdog may jump out of
+// the middle of it.
+Opening openWindow(Opened& opened)
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return Opening::refused;
+    if (isRealDesktopDriver(SDL_GetCurrentVideoDriver()) && createWindowAndRenderer(opened) && preparePicture(opened))
+        return Opening::opened;
+    closeOpened(opened);
+    SDL_Quit();
+    return Opening::refused;
+}
+
+sigjmp_buf watchdogJump;
+
+extern "C" void watchdogExpired(int) { siglongjmp(watchdogJump, 1); }
+
+// An X server that accepts the connection and never answers would block SDL_Init for good. The
+// alarm jumps out of the blocked call; SDL is then left half set up and never touched again.
+Opening openWindowWithinSeconds(Opened& opened, unsigned seconds)
+{
+    struct sigaction expiry{};
+    struct sigaction previous{};
+    expiry.sa_handler = watchdogExpired;
+    sigemptyset(&expiry.sa_mask);
+    sigaction(SIGALRM, &expiry, &previous);
+    const unsigned previousAlarm = alarm(0);
+
+    volatile Opening outcome = Opening::hung;
+    if (sigsetjmp(watchdogJump, 1) == 0) {
+        alarm(seconds);
+        outcome = openWindow(opened);
+    }
+    alarm(0);
+    sigaction(SIGALRM, &previous, nullptr);
+    if (previousAlarm != 0) alarm(previousAlarm);
+    return outcome;
+}
+
+bool isModifierOrLock(const SDL_Keysym& key)
+{
+    switch (key.sym) {
+    case SDLK_LCTRL: case SDLK_LSHIFT: case SDLK_LALT: case SDLK_LGUI:
+    case SDLK_RCTRL: case SDLK_RSHIFT: case SDLK_RALT: case SDLK_RGUI:
+    case SDLK_MODE: case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
+        return true;
+    default:
+        return key.scancode >= SDL_SCANCODE_LCTRL && key.scancode <= SDL_SCANCODE_RGUI;
+    }
+}
+
+// The key's character where it has one in ASCII, else a zero byte and the key's scancode.
+std::string keyText(const SDL_Keysym& key)
+{
+    if (key.sym > 0 && key.sym < 128) return std::string(1, static_cast<char>(key.sym));
+    return std::string{'\0', static_cast<char>(key.scancode & 0xFF)};
+}
+
+int waitMilliseconds(std::chrono::nanoseconds limit)
+{
+    const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(limit).count();
+    return static_cast<int>(std::min<long long>(milliseconds, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayDevice> openSdlDisplay()
+{
+    setHints();
+    Opened opened;
+    if (openWindowWithinSeconds(opened, openingSeconds) != Opening::opened) return nullptr;
+    return std::make_unique<SdlDisplay>(opened.window, opened.renderer, opened.texture);
+}
+
+SdlDisplay::SdlDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
+    : window_(window), renderer_(renderer), texture_(texture)
+{
+    SDL_ShowCursor(SDL_DISABLE);
+    // Text input is on by default, and an input method may swallow or delay keys.
+    SDL_StopTextInput();
+    SDL_PumpEvents();
+    noteKeysHeldNow();
+}
+
+SdlDisplay::~SdlDisplay() { restoreStartMode(); }
+
+bool SdlDisplay::enterGraphicsMode(const Screen& screen)
+{
+    if (window_ == nullptr) return false;
+    screen_ = &screen;
+    upload({0, 0, Screen::width, Screen::height});
+    showTexture();
+    return true;
+}
+
+void SdlDisplay::present()
+{
+    if (screen_ == nullptr) return;
+    const Rect changed = screen_->damage().bounds();
+    if (changed.empty()) return;
+    upload(changed);
+    showTexture();
+}
+
+void SdlDisplay::idle(std::chrono::nanoseconds limit)
+{
+    if (window_ == nullptr) return;
+    const int milliseconds = waitMilliseconds(limit);
+    SDL_Event event;
+    // A zero return is a timeout or an error alike; either way the caller reads the clock again.
+    if (keys_.empty() && milliseconds > 0 && SDL_WaitEventTimeout(&event, milliseconds) != 0) handleEvent(event);
+    drainEvents();
+}
+
+void SdlDisplay::restoreStartMode()
+{
+    if (window_ == nullptr) return;
+    Opened opened{window_, renderer_, texture_};
+    closeOpened(opened);
+    SDL_Quit();
+    window_ = nullptr;
+    renderer_ = nullptr;
+    texture_ = nullptr;
+    screen_ = nullptr;
+}
+
+std::string SdlDisplay::pollKey()
+{
+    drainEvents();
+    if (keys_.empty()) return {};
+    std::string key = std::move(keys_.front());
+    keys_.pop_front();
+    return key;
+}
+
+void SdlDisplay::drainEvents()
+{
+    if (window_ == nullptr) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) handleEvent(event);
+}
+
+void SdlDisplay::handleEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        keys_.push_back(closedWindowKey);
+        break;
+    case SDL_KEYDOWN: {
+        const SDL_Keysym& key = event.key.keysym;
+        if (event.key.repeat != 0 || heldKeys_.contains(key.scancode) || isModifierOrLock(key)) break;
+        keys_.push_back(keyText(key));
+        break;
+    }
+    case SDL_KEYUP:
+        heldKeys_.erase(event.key.keysym.scancode);
+        break;
+    case SDL_WINDOWEVENT:
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED: noteKeysHeldNow(); break;
+        case SDL_WINDOWEVENT_CLOSE: keys_.push_back(closedWindowKey); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED: showTexture(); break;
+        default: break;
+        }
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        // The texture's contents may be gone with the device.
+        if (screen_ != nullptr) upload({0, 0, Screen::width, Screen::height});
+        showTexture();
+        break;
+    default:
+        break;
+    }
+}
+
+// The synthetic press SDL sends for a key already down when the focus arrives is already counted
+// in the keyboard state when its focus event is handled.
+void SdlDisplay::noteKeysHeldNow()
+{
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    for (int scancode = 0; scancode < count; ++scancode)
+        if (state[scancode] != 0) heldKeys_.insert(scancode);
+}
+
+void SdlDisplay::upload(const Rect& area)
+{
+    if (screen_ == nullptr) return;
+    const SDL_Rect target{area.x, area.y, area.width, area.height};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, &target, &pixels, &pitch) != 0) return;
+    auto* rowStart = static_cast<std::uint8_t*>(pixels);
+    for (int y = area.y; y < area.y + area.height; ++y, rowStart += pitch) {
+        auto* out = reinterpret_cast<std::uint32_t*>(rowStart);
+        const auto colours = screen_->row(y).subspan(static_cast<std::size_t>(area.x), static_cast<std::size_t>(area.width));
+        for (const ColourIndex colour : colours) *out++ = argbPalette[colour & 0x0F];
+    }
+    SDL_UnlockTexture(texture_);
+}
+
+void SdlDisplay::showTexture()
+{
+    if (window_ == nullptr) return;
+    SDL_RenderClear(renderer_);
+    if (screen_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+}  // namespace dialclock

@@ -1,0 +1,194 @@
+#!/bin/bash
+# Drives the desktop window under Xvfb.
+#
+#   window_test.sh DIALCLOCK SHOW_CLOCK CLOSE_WINDOW SILENT_X_SERVER CASE [ARGUMENTS]
+#
+# Cases:
+#   picture WIDTH HEIGHT MOVING_SECONDS [linear]   screenshot equals the frame, scaled and centred
+#   keys                                           a letter, F1 and Escape end it; Shift does not
+#   held                                           a key held since before the window does not end it
+#   close                                          closing the window ends it with status 0
+#   nodisplay                                      without a desktop the fallback comes within a second
+#   silentserver                                   an X server that never answers costs seconds, not a hang
+# Exits 77 (skipped) when a tool it needs is missing, or a helper was not built (named "none").
+set -u
+dialclock=$1
+showClock=$2
+closeWindow=$3
+silentXServer=$4
+testCase=$5
+shift 5
+
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAILED: $*"; exit 1; }
+need() { for tool; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+startXvfb() {  # WIDTH HEIGHT
+    need Xvfb xdotool xwd convert compare
+    Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.05
+    done
+    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$work/display")"
+    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+}
+
+# Starts a program in the work directory; its pid is in $program.
+start() {
+    (cd "$work" && exec "$@" >"$work/program.log" 2>&1) &
+    program=$!
+    pids+=($program)
+}
+
+waitForWindow() {
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --name '^dialclock$' 2>/dev/null | head -n1)
+        [ -n "$window" ] && { sleep 0.3; return; }
+        kill -0 "$program" 2>/dev/null || fail "ended before its window appeared: $(cat "$work/program.log")"
+        sleep 0.05
+    done
+    fail "no window appeared"
+}
+
+# Waits up to $1 seconds for the program to end and checks that it ended with status 0.
+expectEnd() {
+    for _ in $(seq $(($1 * 20))); do
+        kill -0 "$program" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$program" 2>/dev/null && fail "$2: still running after $1 s"
+    wait "$program"
+    local status=$?
+    [ "$status" -eq 0 ] || fail "$2: exit status $status: $(cat "$work/program.log")"
+}
+
+expectRunning() {
+    sleep 0.7
+    kill -0 "$program" 2>/dev/null || fail "$1: the clock ended"
+}
+
+pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear]
+    local width=$1 height=$2 moving=$3 quality=${4:-}
+    startXvfb "$width" "$height"
+    [ "$quality" = linear ] && export SDL_RENDER_SCALE_QUALITY=linear
+    start "$showClock" "$work/frame.ppm" "$moving"
+    for _ in $(seq $(((moving + 10) * 20))); do
+        [ -s "$work/frame.ppm" ] && break
+        kill -0 "$program" 2>/dev/null || fail "ended early: $(cat "$work/program.log")"
+        sleep 0.05
+    done
+    [ -s "$work/frame.ppm" ] || fail "no frame was written"
+    sleep 0.5
+    xwd -root -silent | convert xwd:- png:"$work/shot.png"
+    local scale=$((width / 640 < height / 480 ? width / 640 : height / 480))
+    convert "$work/frame.ppm" -scale "$((scale * 100))%" -background black -gravity center \
+        -extent "${width}x${height}" png:"$work/expected.png"
+    local differing
+    differing=$(compare -metric AE "$work/shot.png" "$work/expected.png" "$work/difference.png" 2>&1)
+    if [ "$differing" != 0 ]; then
+        local kept="${TMPDIR:-/tmp}/dialclock-window-test-${width}x${height}-${moving}s${quality:+-$quality}"
+        rm -rf "$kept" && mkdir -p "$kept" && cp "$work"/*.png "$work/frame.ppm" "$kept"/
+        fail "${width}x${height}, ${moving} s moving ${quality}: $differing pixels differ; pictures in $kept"
+    fi
+    echo "${width}x${height} at ${scale}x, ${moving} s moving ${quality}: 0 pixels differ"
+    xdotool key q
+    expectEnd 3 "after the picture"
+}
+
+keysCase() {
+    startXvfb 1024 768
+    for key in a F1 Escape; do
+        start "$dialclock"
+        waitForWindow
+        xdotool key Shift_L
+        expectRunning "Shift alone"
+        xdotool key "$key"
+        expectEnd 2 "key $key"
+        echo "$key ends it, Shift does not"
+    done
+}
+
+heldCase() {
+    startXvfb 1024 768
+    xdotool keydown Return
+    start "$dialclock"
+    waitForWindow
+    sleep 0.5
+    xdotool keyup Return
+    expectRunning "Return held since before the window"
+    xdotool key Return
+    expectEnd 2 "Return pressed again"
+    echo "a key held since before the window is ignored until pressed again"
+}
+
+closeCase() {
+    [ "$closeWindow" = none ] && skip "built without the X11 headers"
+    startXvfb 1024 768
+    start "$dialclock"
+    waitForWindow
+    "$closeWindow" "$window" || fail "could not ask the window to close"
+    expectEnd 2 "closing the window"
+    echo "closing the window ends it with status 0"
+}
+
+# Runs the program detached from any terminal, so that no display at all can be used, and checks
+# that it reports within $1 seconds that it has none.
+expectNoDisplayWithin() {
+    local limit=$1 label=$2
+    shift 2
+    local started ended
+    started=$(date +%s%N)
+    (cd "$work" && exec env "$@" setsid -w "$dialclock" </dev/null >"$work/report.txt" 2>&1)
+    local status=$?
+    ended=$(date +%s%N)
+    local milliseconds=$(((ended - started) / 1000000))
+    [ "$status" -eq 0 ] || fail "$label: exit status $status: $(cat "$work/report.txt")"
+    grep -q "Illegal function call" "$work/report.txt" || fail "$label: report was: $(cat "$work/report.txt")"
+    [ "$milliseconds" -lt $((limit * 1000)) ] || fail "$label: took $milliseconds ms"
+    echo "$label: no window, reported after $milliseconds ms"
+}
+
+noDisplayCase() {
+    need setsid
+    local unused=199
+    while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do unused=$((unused - 1)); done
+    mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+    expectNoDisplayWithin 1 "no DISPLAY" -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/runtime"
+    expectNoDisplayWithin 1 "DISPLAY=:$unused naming no server" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+        DISPLAY=":$unused" XDG_RUNTIME_DIR="$work/runtime"
+    expectNoDisplayWithin 1 "SDL_VIDEODRIVER=offscreen" -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen \
+        XDG_RUNTIME_DIR="$work/runtime"
+}
+
+silentServerCase() {
+    need setsid
+    "$silentXServer" >"$work/silent" &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/silent" ] && break; sleep 0.05; done
+    [ -s "$work/silent" ] || fail "the silent server did not start"
+    mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+    expectNoDisplayWithin 5 "an X server that never answers" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+        DISPLAY="127.0.0.1:$(head -n1 "$work/silent")" XDG_RUNTIME_DIR="$work/runtime"
+}
+
+case "$testCase" in
+    picture) pictureCase "$@" ;;
+    keys) keysCase ;;
+    held) heldCase ;;
+    close) closeCase ;;
+    nodisplay) noDisplayCase ;;
+    silentserver) silentServerCase ;;
+    *) fail "unknown case $testCase" ;;
+esac
