@@ -1,5 +1,5 @@
 // End to end: the real program in xterm's VT340 emulation under Xvfb, with the clock frozen by
-// faketime, and a screenshot compared with the frame it must show.
+// faketime (frozen at 12:34:56.00), and a screenshot compared with the frame it must show.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,8 +58,8 @@ TEST(XtermSixelTest, TheScreenshotShowsTheFrame)
     const std::filesystem::path shot = std::filesystem::temp_directory_path() / ("dialclock-xterm-" + std::to_string(getpid()) + ".ppm");
     const std::string command =
         "cd '" DIALCLOCK_DATA_DIR "' && TZ=UTC xvfb-run -a -s '-screen 0 1280x1024x24' sh -c \""
-        "xterm -ti vt340 -geometry 120x45+0+0 -e env -u DISPLAY faketime '2024-01-09 12:34:56' '" DIALCLOCK_BINARY "' & "
-        "sleep 4; import -window root '" + shot.string() + "'; kill \\$! \" >/dev/null 2>&1";
+        "xterm -ti vt340 -geometry 120x45+0+0 -e env -u DISPLAY faketime -f '2024-01-09 12:34:56' '" DIALCLOCK_BINARY "' & "
+        "sleep 4; import -window root -depth 8 '" + shot.string() + "'; kill \\$! \" >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     Picture picture;
     ASSERT_TRUE(readPpm(shot, picture)) << shot;
