@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -69,7 +68,7 @@ bool TerminalDisplay::enterGraphicsMode(const Screen& screen)
     screen_ = &screen;
     detectCapabilities();
     chooseMode();
-    armClockChangeTimer();
+    clockChange_ = options_.clockChange ? options_.clockChange : watchSystemClock();
     repaintAll_ = true;
     return true;
 }
@@ -277,12 +276,12 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     pollfd fds[3] = {
         {fd_, static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0},
         {state_.signalFd(), POLLIN, 0},
-        {clockChangeFd_, POLLIN, 0},
+        {clockChange_ ? clockChange_->fd() : -1, POLLIN, 0},
     };
     auto timeout = deadline - Clock::now();
     if (input_.hasIncomplete()) timeout = std::min<Clock::duration>(timeout, escapeWait);
     const timespec wait = asTimespec(timeout);
-    const int ready = ::ppoll(fds, clockChangeFd_ >= 0 ? 3 : 2, &wait, nullptr);
+    const int ready = ::ppoll(fds, 3, &wait, nullptr);
     if (ready <= 0) {
         giveUpOnIncompleteInput(false);
         return;
@@ -295,11 +294,7 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
         if (flushOutput() && repaintAll_) present();
     }
     if (fds[1].revents & POLLIN) repaintAfterSignal(state_.takeEvents());
-    if (fds[2].revents & POLLIN) {
-        std::uint64_t expirations = 0;
-        [[maybe_unused]] const ssize_t ignored = ::read(clockChangeFd_, &expirations, sizeof expirations);
-        armClockChangeTimer();  // the system clock was set: the caller reads it again at once
-    }
+    if (fds[2].revents & POLLIN) clockChange_->rearm();  // the clock was set: the caller reads it again at once
 }
 
 void TerminalDisplay::repaintAfterSignal(TerminalState::Event event)
@@ -311,18 +306,6 @@ void TerminalDisplay::repaintAfterSignal(TerminalState::Event event)
     if (event == TerminalState::Event::resized && previous == mode_ && previousSize == size_) return;
     repaintAll_ = true;
     present();
-}
-
-void TerminalDisplay::armClockChangeTimer()
-{
-    if (clockChangeFd_ < 0) clockChangeFd_ = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (clockChangeFd_ < 0) return;
-    // A timer far in the future that only fires, cancelled, when the system clock is set.
-    itimerspec farAway{};
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    farAway.it_value.tv_sec = now.tv_sec + 10 * 365 * 24 * 3600L;
-    timerfd_settime(clockChangeFd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &farAway, nullptr);
 }
 
 std::string TerminalDisplay::pollKey()
@@ -373,8 +356,7 @@ void TerminalDisplay::restoreStartMode()
     for (int tries = 0; tries < 10 && !flushOutput() && !gone_; ++tries) waitWritable(fd_, 100);
     output_.clear();
     state_.leave();
-    if (clockChangeFd_ >= 0) ::close(clockChangeFd_);
-    clockChangeFd_ = -1;
+    clockChange_.reset();
     screen_ = nullptr;
     mode_ = Mode::none;
     imageId_ = 0;

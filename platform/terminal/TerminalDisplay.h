@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/DisplayDevice.h"
+#include "platform/terminal/ClockChangeWatch.h"
 #include "platform/terminal/CellRenderer.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/TerminalCapabilities.h"
@@ -23,6 +24,8 @@ public:
     struct Options {
         std::chrono::milliseconds replyWait{1000};  // for a terminal that answers nothing
         bool ownsFd = false;                        // closed with the display
+        // What wakes the idle wait when the system clock is set; the system clock's own when null.
+        std::shared_ptr<ClockChangeWatch> clockChange;
     };
 
     // `fd` is the terminal, read and written; -1 for none.
@@ -54,7 +57,6 @@ private:
     void send(std::string frame);
     bool flushOutput();
     void repaintAfterSignal(TerminalState::Event event);
-    void armClockChangeTimer();
 
     int fd_;
     TerminalEnvironment environment_;
@@ -71,7 +73,7 @@ private:
     bool repaintAll_ = true;
     bool gone_ = false;
     std::string output_;  // what the terminal has not taken yet: at most one frame
-    int clockChangeFd_ = -1;
+    std::shared_ptr<ClockChangeWatch> clockChange_;
     std::chrono::steady_clock::time_point incompleteSince_{};
 };
 
