@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -50,6 +51,10 @@ ClockProgram::ClockProgram(Options options)
         environment.push_back("FAKETIME_TIMESTAMP_FILE=" + offsetFile_.string());
         environment.push_back("FAKETIME_NO_CACHE=1");
         environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+        // A sanitized program wants its runtime loaded first, and libfaketime comes before it.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::erase_if(environment, [](const std::string& entry) { return entry.starts_with("ASAN_OPTIONS="); });
+        environment.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
     }
     std::vector<std::string> command = options.wrapper;
     command.push_back(DIALCLOCK_BINARY);

@@ -94,6 +94,7 @@ TEST_P(RealTimeTest, EveryPassShowsItsMoment)
     const std::string output = program.output();
     const ::testing::AssertionResult shown = framesShowPasses(output, passes, passFrames);
     EXPECT_TRUE(shown);
+    EXPECT_EQ(passFrames, static_cast<int>(passes.size())) << "one pass a second, and none twice";
     if (!shown) keepOutput(output, std::string("real-time-") + c.name + ".out");
 }
 

@@ -1,0 +1,85 @@
+// Long runs of the real program in a pseudo-terminal: ten minutes that draw every second once and
+// in order, with a resident size that stops growing after the first minute; and twenty seconds
+// under valgrind's memcheck with no invalid access and no leak.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "ClockProgram.h"
+#include "PassFrames.h"
+
+namespace dialclock::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(LongRunTest, TenMinutesDrawEverySecondOnceInOrderInBoundedMemory)
+{
+    if (ClockProgram::libfaketime().empty()) GTEST_SKIP() << "libfaketime (Debian's faketime) is not installed";
+    setenv("TZ", "UTC", 1);
+    // Across an hour, so the hour hand moves too.
+    const double start = utcInstant(2024, 7, 31, 2, 55, 0);
+    constexpr int seconds = 600;
+    std::vector<double> passes{start + 0.01};
+    for (int pass = 1; pass <= seconds; ++pass) passes.push_back(start + pass - 0.49);
+
+    ClockProgram program({"UTC", start, {}});
+    std::vector<std::pair<int, long>> resident;  // (second, kB)
+    for (int second = 5; second < seconds; second += 5) {
+        program.sleepUntil(second);
+        resident.emplace_back(second, program.residentKilobytes());
+    }
+    program.sleepUntil(static_cast<double>(passes.size()) - 1.2);
+    const int status = program.endWithKey(5s);
+    ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    std::ostringstream samples;
+    for (const auto& [second, kilobytes] : resident) samples << second << "s:" << kilobytes << "kB ";
+    RecordProperty("resident", samples.str());
+    std::cout << "VmRSS " << samples.str() << '\n';
+    const auto afterAMinute = std::find_if(resident.begin(), resident.end(), [](const auto& sample) { return sample.first >= 60; });
+    ASSERT_NE(afterAMinute, resident.end());
+    for (auto sample = afterAMinute; sample != resident.end(); ++sample) {
+        ASSERT_GT(sample->second, 0) << "the program was gone at " << sample->first << " s";
+        EXPECT_LE(sample->second, afterAMinute->second) << "grew by " << sample->second - afterAMinute->second << " kB by " << sample->first << " s";
+    }
+
+    int passFrames = 0;
+    EXPECT_TRUE(framesShowPasses(program.output(), passes, passFrames));
+    EXPECT_EQ(passFrames, static_cast<int>(passes.size())) << "passes drawn in " << seconds << " s";
+}
+
+TEST(LongRunTest, TwentySecondsUnderMemcheckHaveNoInvalidAccessAndNoLeak)
+{
+    const std::filesystem::path valgrind = DIALCLOCK_VALGRIND;
+    if (valgrind.empty() || !std::filesystem::exists(valgrind)) GTEST_SKIP() << "valgrind is not installed";
+#ifdef DIALCLOCK_SANITIZED
+    GTEST_SKIP() << "memcheck cannot run a program built with AddressSanitizer";
+#endif
+    const std::filesystem::path log = std::filesystem::absolute("memcheck-" + std::to_string(getpid()) + ".log");
+    constexpr int memcheckFailed = 99;
+    ClockProgram program({"UTC", std::nullopt,
+                          {valgrind.string(), "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite,indirect,possible",
+                           "--errors-for-leak-kinds=definite,indirect,possible", "--error-exitcode=" + std::to_string(memcheckFailed),
+                           "--log-file=" + log.string()}});
+    program.sleepUntil(20);
+    const int frames = program.frames();
+    const int status = program.endWithKey(30s);
+
+    std::ifstream file(log);
+    const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_NE(status, -1) << "the program did not end on a key";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << report;
+    EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
+    EXPECT_GE(frames, 15) << "it hardly ran";
+    std::cout << "frames under memcheck: " << frames << '\n';
+    if (!HasFailure()) std::filesystem::remove(log);
+}
+
+}  // namespace
+}  // namespace dialclock::testing
