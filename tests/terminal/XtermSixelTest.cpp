@@ -56,9 +56,10 @@ TEST(XtermSixelTest, TheScreenshotShowsTheFrame)
     for (const char* program : {"xvfb-run", "Xvfb", "xterm", "import", "faketime"})
         if (!have(program)) GTEST_SKIP() << program << " is not installed";
     const std::filesystem::path shot = std::filesystem::temp_directory_path() / ("dialclock-xterm-" + std::to_string(getpid()) + ".ppm");
+    // A sanitized program wants its runtime loaded first; faketime's library comes before it.
     const std::string command =
         "cd '" DIALCLOCK_DATA_DIR "' && TZ=UTC xvfb-run -a -s '-screen 0 1280x1024x24' sh -c \""
-        "xterm -ti vt340 -geometry 120x45+0+0 -e env -u DISPLAY faketime -f '2024-01-09 12:34:56' '" DIALCLOCK_BINARY "' & "
+        "xterm -ti vt340 -geometry 120x45+0+0 -e env -u DISPLAY ASAN_OPTIONS=verify_asan_link_order=0 faketime -f '2024-01-09 12:34:56' '" DIALCLOCK_BINARY "' & "
         "sleep 4; import -window root -depth 8 '" + shot.string() + "'; kill \\$! \" >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     Picture picture;
