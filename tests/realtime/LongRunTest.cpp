@@ -41,7 +41,8 @@ TEST(LongRunTest, TenMinutesDrawEverySecondOnceInOrderInBoundedMemory)
     std::ostringstream samples;
     for (const auto& [second, kilobytes] : resident) samples << second << "s:" << kilobytes << "kB ";
     RecordProperty("resident", samples.str());
-    std::cout << "VmRSS " << samples.str() << '\n';
+    const auto [least, most] = std::minmax_element(resident.begin(), resident.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::cout << "VmRSS over " << resident.size() << " samples: " << least->second << " to " << most->second << " kB\n";
     const auto afterAMinute = std::find_if(resident.begin(), resident.end(), [](const auto& sample) { return sample.first >= 60; });
     ASSERT_NE(afterAMinute, resident.end());
     for (auto sample = afterAMinute; sample != resident.end(); ++sample) {
