@@ -39,11 +39,28 @@ bool isRealDesktopDriver(const char* driver)
     return driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
 
-void setHints()
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The desktop drivers worth trying, from the environment: "x11" when DISPLAY names a server,
+// "wayland" when WAYLAND_DISPLAY does; empty when neither, so a terminal session (SSH, a console)
+// never loads a video driver, and SDL's complaints about a missing desktop stay off the terminal.
+std::string desktopDrivers()
+{
+    std::string drivers;
+    if (isSet("WAYLAND_DISPLAY")) drivers = "wayland";
+    if (isSet("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+    return drivers;
+}
+
+void setHints(const std::string& drivers)
 {
     // Without a display SDL would fall back to its offscreen driver and "succeed"; a console's
     // KMS/DRM is left to the terminal display. A driver the user names is still checked below.
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    if (!isSet("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // Mesa's software rasterizer would start a thread per core that wakes on every frame, 60 or
@@ -164,7 +181,9 @@ int waitMilliseconds(std::chrono::nanoseconds limit)
 
 std::unique_ptr<DisplayDevice> openSdlDisplay()
 {
-    setHints();
+    const std::string drivers = desktopDrivers();
+    if (drivers.empty() && !isSet("SDL_VIDEODRIVER")) return nullptr;
+    setHints(drivers);
     Opened opened;
     if (openWindowWithinSeconds(opened, openingSeconds) != Opening::opened) return nullptr;
     return std::make_unique<SdlDisplay>(opened.window, opened.renderer, opened.texture);
