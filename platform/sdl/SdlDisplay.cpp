@@ -42,8 +42,9 @@ void setHints()
     // surface goes through a renderer, loading the OpenGL driver for nothing; X's shared memory
     // is what this picture needs.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Mesa's software rasterizer would start a thread per core that wakes on every frame, 60 or
-    // more wake-ups a second for a picture that changes a few hundred pixels once a second.
+    // Where the picture does go through OpenGL, Mesa's software rasterizer would start a thread
+    // per core that wakes on every frame, 60 or more wake-ups a second for a picture that changes
+    // a few hundred pixels once a second.
     setenv("LP_NUM_THREADS", "0", 0);
 }
 
