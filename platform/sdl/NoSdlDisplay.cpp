@@ -3,6 +3,6 @@
 namespace dialclock {
 
 // Built without SDL2: there is never a desktop window.
-std::unique_ptr<DisplayDevice> openSdlDisplay() { return nullptr; }
+std::unique_ptr<DisplayDevice> openSdlDisplay(WindowDrawing) { return nullptr; }
 
 }  // namespace dialclock
