@@ -145,11 +145,31 @@ void TerminalInput::parsePending(bool giveUp)
 {
     std::size_t start = 0;
     while (start < pending_.size()) {
-        const std::size_t used = parseOne(std::string_view(pending_).substr(start), giveUp);
+        const std::string_view rest = std::string_view(pending_).substr(start);
+        if (droppingString_) {
+            start += dropStringRest(rest, giveUp);
+            if (droppingString_) break;  // the rest has not arrived yet
+            continue;
+        }
+        const std::size_t used = parseOne(rest, giveUp);
         if (used == 0) break;
         start += used;
     }
     pending_.erase(0, start);
+    if (giveUp) droppingString_ = false;
+}
+
+std::size_t TerminalInput::dropStringRest(std::string_view bytes, bool giveUp)
+{
+    const std::size_t found = bytes.find(escape);
+    if (found == std::string_view::npos) return bytes.size();
+    if (found + 1 == bytes.size()) {
+        droppingString_ = !giveUp;  // given up, the lone Escape is read as a key
+        return found;
+    }
+    droppingString_ = false;
+    // The string terminator ends it; any other Escape starts a sequence of its own.
+    return bytes[found + 1] == '\\' ? found + 2 : found;
 }
 
 std::size_t TerminalInput::parseOne(std::string_view bytes, bool giveUp)
@@ -242,7 +262,11 @@ std::size_t TerminalInput::parseStringSequence(std::string_view bytes, bool give
     while (end + 1 < bytes.size() && end < longestStringReply && !(bytes[end] == escape && bytes[end + 1] == '\\')) ++end;
     const bool terminated = end + 1 < bytes.size() && bytes[end] == escape && bytes[end + 1] == '\\';
     if (!terminated) {
-        if (end >= longestStringReply) return end;  // an endless string: dropped, not typed
+        if (end >= longestStringReply) {
+            // An endless string: dropped up to its end, never typed.
+            droppingString_ = true;
+            return end;
+        }
         if (!giveUp) return 0;
         // Cut off: taken as Alt with a key (ESC P, ESC _) and the rest read again.
         keys_.emplace_back(bytes.substr(0, 2));
