@@ -217,10 +217,14 @@ std::size_t TerminalInput::parseEscape(std::string_view bytes, bool giveUp)
         return 1;
     default: break;
     }
-    // Alt with a key: the Escape and the key together, two characters.
-    const std::size_t length = std::min(bytes.size() - 1, utf8Length(static_cast<unsigned char>(bytes[1])));
-    keys_.emplace_back(bytes.substr(0, 1 + length));
-    return 1 + length;
+    // Alt with a key: the Escape and the key's character together, once all of it is here.
+    const std::size_t length = utf8Length(static_cast<unsigned char>(bytes[1]));
+    std::size_t valid = 1;
+    while (valid < length && 1 + valid < bytes.size() && isContinuation(static_cast<unsigned char>(bytes[1 + valid]))) ++valid;
+    if (valid < length && 1 + valid == bytes.size() && !giveUp) return 0;
+    const std::size_t taken = valid == length ? length : 1;
+    keys_.emplace_back(bytes.substr(0, 1 + taken));
+    return 1 + taken;
 }
 
 std::size_t TerminalInput::parseControlSequence(std::string_view bytes, bool giveUp)
