@@ -127,6 +127,15 @@ void stallWithFullBuffer(RunningClock& clock)
     std::this_thread::sleep_for(100ms);
 }
 
+// The output was cut inside a picture command, which the cancel character then ended.
+bool cutInsideAPicture(const std::string& output)
+{
+    const std::size_t cancel = output.rfind('\x18');
+    if (cancel == std::string::npos) return false;
+    const std::size_t command = output.rfind("\x1b_G", cancel);
+    return command != std::string::npos && output.find("\x1b\\", command) > cancel;
+}
+
 TEST(StalledTerminalTest, ThirtySecondsUnreadKeepMemoryBoundedAndThenShowTheRightTime)
 {
     RunningClock clock(TerminalKind::kitty);
@@ -184,6 +193,7 @@ TEST(HangUpTest, AHangUpSignalInTheMiddleOfAFrameGivesTheTerminalBack)
     ASSERT_NE(ending.status, -1);
     EXPECT_TRUE(WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == SIGHUP) << "status " << ending.status;
     clock.player.waitQuiet(100ms);
+    EXPECT_TRUE(cutInsideAPicture(clock.player.output())) << "the hang-up did not come in the middle of a frame";
     termios after{};
     ASSERT_EQ(tcgetattr(clock.player.master(), &after), 0);
     EXPECT_TRUE(sameSettings(clock.before, after));
