@@ -23,14 +23,22 @@ width=${size%x*}
 height=${size#*x}
 centrePixel() { import -window root -crop "1x1+$((width / 2 - 100))+$((height / 2))" -depth 8 txt:- 2>/dev/null | tail -n1; }
 
+expectRunning() {
+    kill -0 "$program" 2>/dev/null && return
+    wait "$program"
+    echo "dialclock ended $1 with status $?: $(cat "$work/program.log")"
+    exit 1
+}
+
 # Time to the first frame: from the start until the screen's centre turns the clock's blue. Each
 # look at the screen takes a few milliseconds, which bounds the resolution.
 started=$(date +%s%N)
-(cd "$work" && exec "$dialclock" >/dev/null 2>&1) &
+(cd "$work" && exec "$dialclock" >"$work/program.log" 2>&1) &
 program=$!
 firstFrame=none
 for _ in $(seq 2000); do
     if centrePixel | grep -qi '#0000AA'; then firstFrame=$((($(date +%s%N) - started) / 1000000)); break; fi
+    expectRunning "before its first frame"
 done
 one=$(date +%s%N)
 centrePixel >/dev/null
@@ -43,6 +51,7 @@ switches() { cat /proc/"$program"/task/*/status | awk '/ctxt_switches/ {sum += $
 cpuBefore=$(cpuTicks)
 switchesBefore=$(switches)
 sleep "$seconds"
+expectRunning "during the measurement"
 cpuAfter=$(cpuTicks)
 switchesAfter=$(switches)
 peakKilobytes=$(awk '/VmHWM/ {print $2}' "/proc/$program/status")

@@ -5,7 +5,7 @@
 #include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixConsole.h"
 #include "platform/posix/PosixFontFile.h"
-#include "platform/sdl/SdlDisplay.h"
+#include "platform/sdl/SdlDisplayLoader.h"
 #include "platform/terminal/TerminalDisplay.h"
 
 using namespace dialclock;
@@ -16,7 +16,7 @@ namespace {
 // either, entering graphics mode fails and the program says so.
 std::unique_ptr<DisplayDevice> chooseDisplayDevice()
 {
-    if (auto sdl = openSdlDisplay()) return sdl;
+    if (auto window = loadSdlDisplay()) return window;
     return openTerminalDisplay();
 }
 

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <csetjmp>
 #include <csignal>
@@ -13,7 +12,8 @@
 
 #include <unistd.h>
 
-#include "screen/Colour.h"
+#include "platform/sdl/RendererPresenter.h"
+#include "platform/sdl/SurfacePresenter.h"
 #include "screen/Screen.h"
 
 namespace dialclock {
@@ -23,14 +23,6 @@ namespace {
 constexpr unsigned openingSeconds = 3;
 constexpr char windowTitle[] = "dialclock";
 
-constexpr std::array<std::uint32_t, 16> argbPalette = [] {
-    std::array<std::uint32_t, 16> argb{};
-    for (std::size_t i = 0; i < palette.size(); ++i)
-        argb[i] = 0xFF000000u | std::uint32_t{palette[i].red} << 16 | std::uint32_t{palette[i].green} << 8 |
-                  std::uint32_t{palette[i].blue};
-    return argb;
-}();
-
 // What the window closing counts as: a key that has no character.
 const std::string closedWindowKey(2, '\0');
 
@@ -39,15 +31,37 @@ bool isRealDesktopDriver(const char* driver)
     return driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
 
-void setHints()
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// The desktop drivers worth trying, from the environment: "x11" when DISPLAY names a server,
+// "wayland" when WAYLAND_DISPLAY does; empty when neither, so a terminal session (SSH, a console)
+// never loads a video driver, and SDL's complaints about a missing desktop stay off the terminal.
+std::string desktopDrivers()
+{
+    std::string drivers;
+    if (isSet("WAYLAND_DISPLAY")) drivers = "wayland";
+    if (isSet("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+    return drivers;
+}
+
+void setHints(const std::string& drivers)
 {
     // Without a display SDL would fall back to its offscreen driver and "succeed"; a console's
     // KMS/DRM is left to the terminal display. A driver the user names is still checked below.
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+    if (!isSet("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    // Mesa's software rasterizer would start a thread per core that wakes on every frame, 60 or
-    // more wake-ups a second for a picture that changes a few hundred pixels once a second.
+    // On Linux SDL would otherwise open a hidden OpenGL window to decide whether the window's
+    // surface goes through a renderer, loading the OpenGL driver for nothing; X's shared memory
+    // is what this picture needs.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Where the picture does go through OpenGL, Mesa's software rasterizer would start a thread
+    // per core that wakes on every frame, 60 or more wake-ups a second for a picture that changes
+    // a few hundred pixels once a second.
     setenv("LP_NUM_THREADS", "0", 0);
 }
 
@@ -55,17 +69,33 @@ struct Opened {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    WindowDrawing drawing = WindowDrawing::surface;
 };
+
+SDL_Window* createFullScreenWindow(Uint32 extraFlags)
+{
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayBounds(0, &bounds) != 0) return nullptr;
+    const Uint32 fullScreen = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI;
+    return SDL_CreateWindow(windowTitle, bounds.x, bounds.y, bounds.w, bounds.h, fullScreen | extraFlags);
+}
+
+bool createWindowWithSurface(Opened& opened)
+{
+    opened.window = createFullScreenWindow(0);
+    if (opened.window == nullptr) return false;
+    if (hasDrawableSurface(opened.window)) return true;
+    SDL_DestroyWindow(opened.window);
+    opened.window = nullptr;
+    return false;
+}
 
 // The OpenGL renderer re-creates a window made without the OpenGL flag, which costs a window
 // manager round trip: ask for it at once, and go without where GLX is missing.
 bool createWindowAndRenderer(Opened& opened)
 {
-    SDL_Rect bounds{};
-    if (SDL_GetDisplayBounds(0, &bounds) != 0) return false;
-    const Uint32 fullScreen = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI;
     for (const Uint32 extra : {Uint32{SDL_WINDOW_OPENGL}, Uint32{0}}) {
-        opened.window = SDL_CreateWindow(windowTitle, bounds.x, bounds.y, bounds.w, bounds.h, fullScreen | extra);
+        opened.window = createFullScreenWindow(extra);
         if (opened.window == nullptr) continue;
         opened.renderer = SDL_CreateRenderer(opened.window, -1, 0);
         if (opened.renderer != nullptr) return true;
@@ -97,13 +127,19 @@ void closeOpened(Opened& opened)
 
 enum class Opening { opened, refused, hung };
 
-// Everything from SDL_Init to the texture, with plain data only: the watchdog may jump out of
-// the middle of it.
+bool createWindowAndPicture(Opened& opened)
+{
+    if (opened.drawing == WindowDrawing::surface && createWindowWithSurface(opened)) return true;
+    opened.drawing = WindowDrawing::renderer;
+    return createWindowAndRenderer(opened) && preparePicture(opened);
+}
+
+// Everything from SDL_Init to the window's surface or texture, with plain data only: the watchdog
+// may jump out of the middle of it.
 Opening openWindow(Opened& opened)
 {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return Opening::refused;
-    if (isRealDesktopDriver(SDL_GetCurrentVideoDriver()) && createWindowAndRenderer(opened) && preparePicture(opened))
-        return Opening::opened;
+    if (isRealDesktopDriver(SDL_GetCurrentVideoDriver()) && createWindowAndPicture(opened)) return Opening::opened;
     closeOpened(opened);
     SDL_Quit();
     return Opening::refused;
@@ -162,16 +198,29 @@ int waitMilliseconds(std::chrono::nanoseconds limit)
 
 }  // namespace
 
-std::unique_ptr<DisplayDevice> openSdlDisplay()
+std::unique_ptr<DisplayDevice> openSdlDisplay(WindowDrawing preferred)
 {
-    setHints();
+    const std::string drivers = desktopDrivers();
+    if (drivers.empty() && !isSet("SDL_VIDEODRIVER")) return nullptr;
+    setHints(drivers);
     Opened opened;
+    opened.drawing = preferred;
     if (openWindowWithinSeconds(opened, openingSeconds) != Opening::opened) return nullptr;
-    return std::make_unique<SdlDisplay>(opened.window, opened.renderer, opened.texture);
+    std::unique_ptr<WindowPresenter> presenter;
+    if (opened.drawing == WindowDrawing::surface)
+        presenter = SurfacePresenter::create(opened.window);
+    else
+        presenter = std::make_unique<RendererPresenter>(opened.renderer, opened.texture);
+    if (!presenter) {
+        closeOpened(opened);
+        SDL_Quit();
+        return nullptr;
+    }
+    return std::make_unique<SdlDisplay>(opened.window, std::move(presenter), opened.drawing);
 }
 
-SdlDisplay::SdlDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture)
-    : window_(window), renderer_(renderer), texture_(texture)
+SdlDisplay::SdlDisplay(SDL_Window* window, std::unique_ptr<WindowPresenter> presenter, WindowDrawing drawing)
+    : window_(window), presenter_(std::move(presenter)), drawing_(drawing)
 {
     SDL_ShowCursor(SDL_DISABLE);
     // Text input is on by default, and an input method may swallow or delay keys.
@@ -186,8 +235,7 @@ bool SdlDisplay::enterGraphicsMode(const Screen& screen)
 {
     if (window_ == nullptr) return false;
     screen_ = &screen;
-    upload({0, 0, Screen::width, Screen::height});
-    showTexture();
+    presenter_->showAll(screen_);
     return true;
 }
 
@@ -195,9 +243,7 @@ void SdlDisplay::present()
 {
     if (screen_ == nullptr) return;
     const Rect changed = screen_->damage().bounds();
-    if (changed.empty()) return;
-    upload(changed);
-    showTexture();
+    if (!changed.empty()) presenter_->showChanged(*screen_, changed);
 }
 
 void SdlDisplay::idle(std::chrono::nanoseconds limit)
@@ -213,12 +259,10 @@ void SdlDisplay::idle(std::chrono::nanoseconds limit)
 void SdlDisplay::restoreStartMode()
 {
     if (window_ == nullptr) return;
-    Opened opened{window_, renderer_, texture_};
-    closeOpened(opened);
+    presenter_.reset();
+    SDL_DestroyWindow(window_);
     SDL_Quit();
     window_ = nullptr;
-    renderer_ = nullptr;
-    texture_ = nullptr;
     screen_ = nullptr;
 }
 
@@ -260,16 +304,12 @@ void SdlDisplay::handleEvent(const SDL_Event& event)
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_RESTORED: showTexture(); break;
+        case SDL_WINDOWEVENT_RESTORED: presenter_->showAll(screen_); break;
         default: break;
         }
         break;
     case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-        // The texture's contents may be gone with the device.
-        if (screen_ != nullptr) upload({0, 0, Screen::width, Screen::height});
-        showTexture();
-        break;
+    case SDL_RENDER_DEVICE_RESET: presenter_->showAll(screen_); break;
     default:
         break;
     }
@@ -283,30 +323,6 @@ void SdlDisplay::noteKeysHeldNow()
     const Uint8* state = SDL_GetKeyboardState(&count);
     for (int scancode = 0; scancode < count; ++scancode)
         if (state[scancode] != 0) heldKeys_.insert(scancode);
-}
-
-void SdlDisplay::upload(const Rect& area)
-{
-    if (screen_ == nullptr) return;
-    const SDL_Rect target{area.x, area.y, area.width, area.height};
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, &target, &pixels, &pitch) != 0) return;
-    auto* rowStart = static_cast<std::uint8_t*>(pixels);
-    for (int y = area.y; y < area.y + area.height; ++y, rowStart += pitch) {
-        auto* out = reinterpret_cast<std::uint32_t*>(rowStart);
-        const auto colours = screen_->row(y).subspan(static_cast<std::size_t>(area.x), static_cast<std::size_t>(area.width));
-        for (const ColourIndex colour : colours) *out++ = argbPalette[colour & 0x0F];
-    }
-    SDL_UnlockTexture(texture_);
-}
-
-void SdlDisplay::showTexture()
-{
-    if (window_ == nullptr) return;
-    SDL_RenderClear(renderer_);
-    if (screen_ != nullptr) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
 }
 
 }  // namespace dialclock

@@ -9,20 +9,22 @@
 #include "platform/DisplayDevice.h"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 union SDL_Event;
 
 namespace dialclock {
 
-struct Rect;
+class WindowPresenter;
+
+// How the picture reaches the window: drawn into the window's own surface where SDL gives one
+// that can be drawn on, else through an SDL renderer; or through the renderer in any case.
+enum class WindowDrawing { surface, renderer };
 
 // A full-screen desktop window (X11 or Wayland through SDL2) as display and keyboard. The
 // 640 x 480 picture is shown at the largest whole-number scale, nearest neighbour, centred on
 // black bars.
 class SdlDisplay final : public DisplayDevice {
 public:
-    SdlDisplay(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture);
+    SdlDisplay(SDL_Window* window, std::unique_ptr<WindowPresenter> presenter, WindowDrawing drawing);
     ~SdlDisplay() override;
     SdlDisplay(const SdlDisplay&) = delete;
     SdlDisplay& operator=(const SdlDisplay&) = delete;
@@ -33,16 +35,16 @@ public:
     void restoreStartMode() override;
     std::string pollKey() override;
 
+    WindowDrawing drawing() const { return drawing_; }
+
 private:
     void handleEvent(const SDL_Event& event);
     void drainEvents();
     void noteKeysHeldNow();
-    void upload(const Rect& area);
-    void showTexture();
 
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* texture_;
+    std::unique_ptr<WindowPresenter> presenter_;
+    WindowDrawing drawing_;
     const Screen* screen_ = nullptr;
     std::deque<std::string> keys_;
     // Keys that were down when the window appeared or got the focus: their first press is not
@@ -51,7 +53,8 @@ private:
 };
 
 // Opens the desktop's window, or returns nullptr when no real desktop display (X11, Wayland)
-// answers within a few seconds.
-std::unique_ptr<DisplayDevice> openSdlDisplay();
+// answers within a few seconds. Asked for the surface, it falls back to the renderer where the
+// window has no surface to draw on.
+std::unique_ptr<DisplayDevice> openSdlDisplay(WindowDrawing preferred = WindowDrawing::surface);
 
 }  // namespace dialclock

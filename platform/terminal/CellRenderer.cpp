@@ -113,8 +113,15 @@ void CellRenderer::appendCell(const Cell& cell, std::string& out)
     }
     std::string codes;
     if (foreground != foreground_) codes += colourCode(foreground, false);
-    if (background != background_) codes += (codes.empty() ? "" : ";") + colourCode(background, true);
-    if (!codes.empty()) out += "\x1b[" + codes + 'm';
+    if (background != background_) {
+        if (!codes.empty()) codes += ';';
+        codes += colourCode(background, true);
+    }
+    if (!codes.empty()) {
+        out += "\x1b[";
+        out += codes;
+        out += 'm';
+    }
     foreground_ = foreground;
     background_ = background;
     out += glyph;

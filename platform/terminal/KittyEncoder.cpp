@@ -15,11 +15,51 @@ namespace {
 
 constexpr std::size_t chunkSize = 4096;  // base64 bytes per command, a multiple of 4
 
-std::vector<std::uint8_t> rgbPixels(const Screen& screen, const Rect& area, int scale)
+// Deflates one row of enlarged pixels at a time, so memory stays one row and zlib's window
+// whatever the scale; the whole-frame RGB would be 0.9 MB at scale 1 and grow with its square.
+class RowCompressor {
+public:
+    RowCompressor()
+    {
+        if (deflateInit(&stream_, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("zlib could not start");
+    }
+    ~RowCompressor() { deflateEnd(&stream_); }
+    RowCompressor(const RowCompressor&) = delete;
+    RowCompressor& operator=(const RowCompressor&) = delete;
+
+    void add(std::vector<std::uint8_t>& row) { run(row.data(), row.size(), Z_NO_FLUSH); }
+    std::vector<std::uint8_t> finish()
+    {
+        run(nullptr, 0, Z_FINISH);
+        return std::move(out_);
+    }
+
+private:
+    void run(std::uint8_t* data, std::size_t size, int flush)
+    {
+        stream_.next_in = data;
+        stream_.avail_in = static_cast<uInt>(size);
+        std::uint8_t buffer[16384];
+        int status = Z_OK;
+        do {
+            stream_.next_out = buffer;
+            stream_.avail_out = sizeof buffer;
+            status = deflate(&stream_, flush);
+            if (status == Z_STREAM_ERROR) throw std::runtime_error("zlib could not compress a frame");
+            out_.insert(out_.end(), buffer, buffer + (sizeof buffer - stream_.avail_out));
+        } while (stream_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    }
+
+    z_stream stream_{};
+    std::vector<std::uint8_t> out_;
+};
+
+// The pixels of `area` enlarged `scale` times, as zlib-compressed RGB.
+std::vector<std::uint8_t> compressedRgb(const Screen& screen, const Rect& area, int scale)
 {
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(static_cast<std::size_t>(area.width) * area.height * scale * scale * 3);
+    RowCompressor compressor;
     std::vector<std::uint8_t> line;
+    line.reserve(static_cast<std::size_t>(area.width) * scale * 3);
     for (int y = area.y; y < area.y + area.height; ++y) {
         line.clear();
         const auto row = screen.row(y);
@@ -27,19 +67,9 @@ std::vector<std::uint8_t> rgbPixels(const Screen& screen, const Rect& area, int 
             const Rgb rgb = palette[row[static_cast<std::size_t>(x)] & 0x0F];
             for (int i = 0; i < scale; ++i) line.insert(line.end(), {rgb.red, rgb.green, rgb.blue});
         }
-        for (int i = 0; i < scale; ++i) pixels.insert(pixels.end(), line.begin(), line.end());
+        for (int i = 0; i < scale; ++i) compressor.add(line);
     }
-    return pixels;
-}
-
-std::vector<std::uint8_t> compressed(const std::vector<std::uint8_t>& data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::vector<std::uint8_t> out(size);
-    if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), Z_BEST_SPEED) != Z_OK)
-        throw std::runtime_error("zlib could not compress a frame");
-    out.resize(size);
-    return out;
+    return compressor.finish();
 }
 
 std::string base64(const std::vector<std::uint8_t>& data)
@@ -86,7 +116,7 @@ std::string kittyTransmit(const Screen& screen, int scale, int imageId)
     const std::string keys = "a=T,f=24,s=" + std::to_string(Screen::width * scale) + ",v=" +
                              std::to_string(Screen::height * scale) + ",o=z,i=" + std::to_string(imageId) +
                              ",z=-1,q=2,C=1";
-    return chunked(keys, "q=2", base64(compressed(rgbPixels(screen, whole, scale))));
+    return chunked(keys, "q=2", base64(compressedRgb(screen, whole, scale)));
 }
 
 std::string kittyEdit(const Screen& screen, const Rect& area, int scale, int imageId)
@@ -94,7 +124,7 @@ std::string kittyEdit(const Screen& screen, const Rect& area, int scale, int ima
     const std::string keys = "a=f,r=1,i=" + std::to_string(imageId) + ",x=" + std::to_string(area.x * scale) +
                              ",y=" + std::to_string(area.y * scale) + ",s=" + std::to_string(area.width * scale) +
                              ",v=" + std::to_string(area.height * scale) + ",X=1,f=24,o=z,q=2";
-    return chunked(keys, "a=f,q=2", base64(compressed(rgbPixels(screen, area, scale))));
+    return chunked(keys, "a=f,q=2", base64(compressedRgb(screen, area, scale)));
 }
 
 std::string kittyDelete(int imageId) { return "\x1b_Ga=d,d=I,i=" + std::to_string(imageId) + ",q=2\x1b\\"; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace dialclock {
 
@@ -9,13 +10,21 @@ namespace {
 
 int ceilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
+// Sizes past these come from a terminal that is wrong about itself: a picture built on them would
+// not fit in memory.
+constexpr int largestCellPixels = 1024;
+constexpr int largestPictureScale = 16;
+
 }  // namespace
 
 std::optional<PixelLayout> pixelLayout(const TerminalSize& size, int largestScale)
 {
     if (size.cellWidth <= 0 || size.cellHeight <= 0) return std::nullopt;
+    if (size.cellWidth > largestCellPixels || size.cellHeight > largestCellPixels) return std::nullopt;
     const int usableRows = size.rows - 1;
-    int scale = std::min(size.columns * size.cellWidth / Damage::width, usableRows * size.cellHeight / Damage::height);
+    const std::int64_t fitting = std::min(std::int64_t{size.columns} * size.cellWidth / Damage::width,
+                                          std::int64_t{usableRows} * size.cellHeight / Damage::height);
+    int scale = static_cast<int>(std::min<std::int64_t>(fitting, largestPictureScale));
     if (largestScale > 0) scale = std::min(scale, largestScale);
     if (scale < 1) return std::nullopt;
     PixelLayout layout;

@@ -21,7 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a lone Escape waits for the rest of a sequence before it counts as the Escape key.
+// How long a lone Escape, or any cut-off sequence, waits for its next byte before it counts as typed.
 constexpr std::chrono::milliseconds escapeWait{30};
 // What a key poll returns once the terminal is gone, so that the clock ends.
 constexpr char terminalGoneKey[] = "\x04";
@@ -331,7 +331,9 @@ void TerminalDisplay::readInput()
             input_.flushIncomplete();
             return;
         }
-        if (!input_.hasIncomplete()) incompleteSince_ = Clock::now();
+        // The wait for the rest of a sequence starts again with each byte: a reply that trickles
+        // in, a read at a time, is still one reply.
+        lastInputAt_ = Clock::now();
         input_.feed(std::string_view(&byte, 1));
         takeReplies();
     }
@@ -345,7 +347,7 @@ void TerminalDisplay::takeReplies()
 void TerminalDisplay::giveUpOnIncompleteInput(bool now)
 {
     if (!input_.hasIncomplete()) return;
-    if (now || Clock::now() - incompleteSince_ >= escapeWait) input_.flushIncomplete();
+    if (now || Clock::now() - lastInputAt_ >= escapeWait) input_.flushIncomplete();
 }
 
 void TerminalDisplay::restoreStartMode()

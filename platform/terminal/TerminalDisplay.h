@@ -74,7 +74,7 @@ private:
     bool gone_ = false;
     std::string output_;  // what the terminal has not taken yet: at most one frame
     std::shared_ptr<ClockChangeWatch> clockChange_;
-    std::chrono::steady_clock::time_point incompleteSince_{};
+    std::chrono::steady_clock::time_point lastInputAt_{};
 };
 
 // The controlling terminal (/dev/tty) as display and keyboard. Entering graphics mode fails when

@@ -145,11 +145,31 @@ void TerminalInput::parsePending(bool giveUp)
 {
     std::size_t start = 0;
     while (start < pending_.size()) {
-        const std::size_t used = parseOne(std::string_view(pending_).substr(start), giveUp);
+        const std::string_view rest = std::string_view(pending_).substr(start);
+        if (droppingString_) {
+            start += dropStringRest(rest, giveUp);
+            if (droppingString_) break;  // the rest has not arrived yet
+            continue;
+        }
+        const std::size_t used = parseOne(rest, giveUp);
         if (used == 0) break;
         start += used;
     }
     pending_.erase(0, start);
+    if (giveUp) droppingString_ = false;
+}
+
+std::size_t TerminalInput::dropStringRest(std::string_view bytes, bool giveUp)
+{
+    const std::size_t found = bytes.find(escape);
+    if (found == std::string_view::npos) return bytes.size();
+    if (found + 1 == bytes.size()) {
+        droppingString_ = !giveUp;  // given up, the lone Escape is read as a key
+        return found;
+    }
+    droppingString_ = false;
+    // The string terminator ends it; any other Escape starts a sequence of its own.
+    return bytes[found + 1] == '\\' ? found + 2 : found;
 }
 
 std::size_t TerminalInput::parseOne(std::string_view bytes, bool giveUp)
@@ -197,10 +217,14 @@ std::size_t TerminalInput::parseEscape(std::string_view bytes, bool giveUp)
         return 1;
     default: break;
     }
-    // Alt with a key: the Escape and the key together, two characters.
-    const std::size_t length = std::min(bytes.size() - 1, utf8Length(static_cast<unsigned char>(bytes[1])));
-    keys_.emplace_back(bytes.substr(0, 1 + length));
-    return 1 + length;
+    // Alt with a key: the Escape and the key's character together, once all of it is here.
+    const std::size_t length = utf8Length(static_cast<unsigned char>(bytes[1]));
+    std::size_t valid = 1;
+    while (valid < length && 1 + valid < bytes.size() && isContinuation(static_cast<unsigned char>(bytes[1 + valid]))) ++valid;
+    if (valid < length && 1 + valid == bytes.size() && !giveUp) return 0;
+    const std::size_t taken = valid == length ? length : 1;
+    keys_.emplace_back(bytes.substr(0, 1 + taken));
+    return 1 + taken;
 }
 
 std::size_t TerminalInput::parseControlSequence(std::string_view bytes, bool giveUp)
@@ -242,7 +266,11 @@ std::size_t TerminalInput::parseStringSequence(std::string_view bytes, bool give
     while (end + 1 < bytes.size() && end < longestStringReply && !(bytes[end] == escape && bytes[end + 1] == '\\')) ++end;
     const bool terminated = end + 1 < bytes.size() && bytes[end] == escape && bytes[end + 1] == '\\';
     if (!terminated) {
-        if (end >= longestStringReply) return end;  // an endless string: dropped, not typed
+        if (end >= longestStringReply) {
+            // An endless string: dropped up to its end, never typed.
+            droppingString_ = true;
+            return end;
+        }
         if (!giveUp) return 0;
         // Cut off: taken as Alt with a key (ESC P, ESC _) and the rest read again.
         keys_.emplace_back(bytes.substr(0, 2));

@@ -34,7 +34,7 @@ public:
 
     // Whatever is left incomplete is taken as typed: its bytes become keystrokes.
     void flushIncomplete();
-    bool hasIncomplete() const { return !pending_.empty(); }
+    bool hasIncomplete() const { return !pending_.empty() || droppingString_; }
 
     bool hasKey() const { return !keys_.empty(); }
     // The oldest keystroke: its character (a UTF-8 sequence counts as one), or two characters,
@@ -55,8 +55,11 @@ private:
     std::size_t parseControlSequence(std::string_view bytes, bool giveUp);
     std::size_t parseStringSequence(std::string_view bytes, bool giveUp);
     void parsePending(bool giveUp);
+    // The rest of an over-long string sequence, up to its end: none of it was typed.
+    std::size_t dropStringRest(std::string_view bytes, bool giveUp);
 
     std::string pending_;
+    bool droppingString_ = false;
     std::deque<std::string> keys_;
     std::deque<TerminalReply> replies_;
 };

@@ -11,6 +11,13 @@ rm -rf "$scratch" && mkdir -p "$scratch" || exit 1
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
+# Where the window module goes under a prefix: the library folder the build was configured with.
+module_path() {
+    local libdir
+    libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:[A-Z]*=//p' "$build/CMakeCache.txt")
+    echo "${libdir:-lib}/dialclock/dialclock-window.so"
+}
+
 # Installs into PREFIX, under DESTDIR when one is given.
 install_to() {
     local prefix=$1 destdir=${2:-}
@@ -24,6 +31,7 @@ check_tree() {
     local expected=(bin/dialclock share/applications/dialclock.desktop share/dialclock/kamenic.fon
                     share/man/man1/dialclock.1)
     [[ -f $source/data/kamenic.fon.LICENSE ]] && expected+=(share/doc/dialclock/kamenic.fon.LICENSE)
+    [[ -f $build/dialclock-window.so ]] && expected+=("$(module_path)")
     local want got
     want=$(printf '%s\n' "${expected[@]}" | sort)
     got=$(cd "$prefix" && find . -type f | sed 's|^\./||' | sort)

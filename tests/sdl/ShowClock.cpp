@@ -2,9 +2,11 @@
 // seconds and then stands still. Once it stands still, the picture the window should show is
 // written as a PPM file, for a screenshot to be compared against.
 //
-//   sdl_show_clock FRAME.ppm MOVING_SECONDS
+//   sdl_show_clock FRAME.ppm MOVING_SECONDS [renderer]
 //
-// Exits 3 when no desktop window opens; otherwise like the program, on a key.
+// With "renderer" the window is drawn through SDL's renderer even where it has a surface. Says on
+// the standard error which way it draws. Exits 3 when no desktop window opens; otherwise like the
+// program, on a key.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -126,15 +128,18 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::cerr << "usage: sdl_show_clock FRAME.ppm MOVING_SECONDS\n";
+    const bool renderer = argc == 4 && std::string(argv[3]) == "renderer";
+    if (argc != 3 && !renderer) {
+        std::cerr << "usage: sdl_show_clock FRAME.ppm MOVING_SECONDS [renderer]\n";
         return 2;
     }
-    const std::unique_ptr<DisplayDevice> window = openSdlDisplay();
+    const std::unique_ptr<DisplayDevice> window = openSdlDisplay(renderer ? WindowDrawing::renderer : WindowDrawing::surface);
     if (!window) {
         std::cerr << "no desktop window\n";
         return 3;
     }
+    const auto drawing = static_cast<const SdlDisplay&>(*window).drawing();
+    std::cerr << "drawing: " << (drawing == WindowDrawing::surface ? "surface" : "renderer") << std::endl;
     MovingThenFrozenTime time(std::stoi(argv[2]));
     FrameWritingDisplay display(*window, time, argv[1]);
     ErrorStreamConsole console;

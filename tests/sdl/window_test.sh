@@ -4,7 +4,12 @@
 #   window_test.sh DIALCLOCK SHOW_CLOCK CLOSE_WINDOW SILENT_X_SERVER CASE [ARGUMENTS]
 #
 # Cases:
-#   picture WIDTH HEIGHT MOVING_SECONDS [linear]   screenshot equals the frame, scaled and centred
+#   picture WIDTH HEIGHT MOVING_SECONDS [linear] [renderer]
+#                                                  screenshot equals the frame, scaled and centred;
+#                                                  drawn into the window's surface, or by the renderer
+#   resized SCREEN WIDTH HEIGHT                    on a SCREEN (like 1920x1080) the window is made
+#                                                  WIDTH x HEIGHT and shows the frame scaled and
+#                                                  centred for that size
 #   keys                                           a letter, F1 and Escape end it; Shift does not
 #   held                                           a key held since before the window does not end it
 #   close                                          closing the window ends it with status 0
@@ -79,32 +84,74 @@ expectRunning() {
     kill -0 "$program" 2>/dev/null || fail "$1: the clock ended"
 }
 
-pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear]
-    local width=$1 height=$2 moving=$3 quality=${4:-}
-    startXvfb "$width" "$height"
-    [ "$quality" = linear ] && export SDL_RENDER_SCALE_QUALITY=linear
-    start "$showClock" "$work/frame.ppm" "$moving"
+# Starts the clock moving for $1 seconds and waits until it has written the frame it then shows.
+startShowClock() {  # MOVING_SECONDS DRAWING
+    local moving=$1 drawing=$2
+    start "$showClock" "$work/frame.ppm" "$moving" ${drawing/surface/}
     for _ in $(seq $(((moving + 10) * 20))); do
         [ -s "$work/frame.ppm" ] && break
         kill -0 "$program" 2>/dev/null || fail "ended early: $(cat "$work/program.log")"
         sleep 0.05
     done
     [ -s "$work/frame.ppm" ] || fail "no frame was written"
+    grep -qx "drawing: $drawing" "$work/program.log" || fail "not drawn by the $drawing: $(cat "$work/program.log")"
     sleep 0.5
-    xwd -root -silent | convert xwd:- png:"$work/shot.png"
+}
+
+# Compares a screenshot with the frame scaled by the largest whole number that fits and centred.
+expectFrameShown() {  # SHOT WIDTH HEIGHT LABEL
+    local shot=$1 width=$2 height=$3 label=$4
     local scale=$((width / 640 < height / 480 ? width / 640 : height / 480))
     convert "$work/frame.ppm" -scale "$((scale * 100))%" -background black -gravity center \
         -extent "${width}x${height}" png:"$work/expected.png"
     local differing
-    differing=$(compare -metric AE "$work/shot.png" "$work/expected.png" "$work/difference.png" 2>&1)
+    differing=$(compare -metric AE "$shot" "$work/expected.png" "$work/difference.png" 2>&1)
     if [ "$differing" != 0 ]; then
-        local kept="${TMPDIR:-/tmp}/dialclock-window-test-${width}x${height}-${moving}s${quality:+-$quality}"
+        local kept="${TMPDIR:-/tmp}/dialclock-window-test-${label// /-}"
         rm -rf "$kept" && mkdir -p "$kept" && cp "$work"/*.png "$work/frame.ppm" "$kept"/
-        fail "${width}x${height}, ${moving} s moving ${quality}: $differing pixels differ; pictures in $kept"
+        fail "$label: $differing pixels differ; pictures in $kept"
     fi
-    echo "${width}x${height} at ${scale}x, ${moving} s moving ${quality}: 0 pixels differ"
+    echo "$label at ${scale}x: 0 pixels differ"
+}
+
+pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [renderer]
+    local width=$1 height=$2 moving=$3 quality="" drawing=surface
+    for option in "${@:4}"; do
+        case "$option" in
+            linear) quality=linear; export SDL_RENDER_SCALE_QUALITY=linear ;;
+            renderer) drawing=renderer ;;
+            *) fail "unknown option $option" ;;
+        esac
+    done
+    startXvfb "$width" "$height"
+    startShowClock "$moving" "$drawing"
+    xwd -root -silent | convert xwd:- png:"$work/shot.png"
+    expectFrameShown "$work/shot.png" "$width" "$height" "${width}x${height} ${moving}s moving ${drawing} ${quality}"
     xdotool key q
     expectEnd 3 "after the picture"
+}
+
+# Without a window manager nothing stops another client from resizing the window; SDL then hands
+# out a new surface, which must be drawn in full.
+windowSize() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
+
+resizedCase() {  # SCREEN WIDTH HEIGHT
+    local screen=$1 width=$2 height=$3
+    need xwininfo
+    startXvfb "${screen%x*}" "${screen#*x}"
+    startShowClock 0 surface
+    waitForWindow
+    xdotool windowsize "$window" "$width" "$height"
+    for _ in $(seq 40); do
+        [ "$(windowSize "$window")" = "${width}x${height}" ] && break
+        sleep 0.05
+    done
+    [ "$(windowSize "$window")" = "${width}x${height}" ] || fail "the window stayed $(windowSize "$window")"
+    sleep 0.5
+    xwd -id "$window" -silent | convert xwd:- png:"$work/shot.png"
+    expectFrameShown "$work/shot.png" "$width" "$height" "resized to ${width}x${height}"
+    xdotool key q
+    expectEnd 3 "after the resized picture"
 }
 
 keysCase() {
@@ -185,6 +232,7 @@ silentServerCase() {
 
 case "$testCase" in
     picture) pictureCase "$@" ;;
+    resized) resizedCase "$@" ;;
     keys) keysCase ;;
     held) heldCase ;;
     close) closeCase ;;

@@ -68,6 +68,18 @@ void TerminalPlayer::closeMaster()
     master_ = -1;
 }
 
+void TerminalPlayer::pauseReading()
+{
+    std::lock_guard lock(mutex_);
+    paused_ = true;
+}
+
+void TerminalPlayer::resumeReading()
+{
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+}
+
 void TerminalPlayer::type(const std::string& bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size()); }
 
 std::string TerminalPlayer::output() const
@@ -100,10 +112,16 @@ void TerminalPlayer::readLoop()
     std::string seen;
     for (;;) {
         int fd = -1;
+        bool paused = false;
         {
             std::lock_guard lock(mutex_);
             if (stop_) return;
             fd = master_;
+            paused = paused_;
+        }
+        if (paused) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
         }
         pollfd readable{fd, POLLIN, 0};
         if (::poll(&readable, 1, 20) <= 0) continue;

@@ -30,6 +30,10 @@ public:
     void releaseSlave();
     void closeMaster();
 
+    // A terminal that stops taking what the program writes, and takes it again.
+    void pauseReading();
+    void resumeReading();
+
     void type(const std::string& bytes);
     std::string output() const;
     // Waits until `text` has been written, or `limit` has passed.
@@ -48,6 +52,7 @@ private:
     std::string output_;
     std::chrono::steady_clock::time_point lastOutput_;
     bool stop_ = false;
+    bool paused_ = false;
     std::thread reader_;
 };
 

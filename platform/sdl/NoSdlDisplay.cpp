@@ -1,8 +1,0 @@
-#include "platform/sdl/SdlDisplay.h"
-
-namespace dialclock {
-
-// Built without SDL2: there is never a desktop window.
-std::unique_ptr<DisplayDevice> openSdlDisplay() { return nullptr; }
-
-}  // namespace dialclock

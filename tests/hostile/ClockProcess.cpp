@@ -1,0 +1,97 @@
+#include "ClockProcess.h"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace dialclock::testing {
+
+pid_t startClockOn(TerminalPlayer& player)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int terminal = player.slave();
+        ioctl(terminal, TIOCSCTTY, 0);
+        dup2(terminal, 0);
+        dup2(terminal, 1);
+        dup2(terminal, 2);
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (chdir(DIALCLOCK_DATA_DIR) != 0) _exit(127);
+        setenv("TERM", "xterm-256color", 1);
+        unsetenv("TMUX");
+        unsetenv("COLORTERM");
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        execl(DIALCLOCK_BINARY, DIALCLOCK_BINARY, nullptr);
+        _exit(127);
+    }
+    player.releaseSlave();
+    return pid;
+}
+
+Ending waitGone(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto start = std::chrono::steady_clock::now();
+    Ending ending;
+    rusage usage{};
+    int status = 0;
+    while (std::chrono::steady_clock::now() - start < limit) {
+        if (wait4(pid, &status, WNOHANG, &usage) == pid) {
+            ending.status = status;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ending.after = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (ending.status == -1) {
+        kill(pid, SIGKILL);
+        wait4(pid, &status, 0, &usage);
+    }
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    ending.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    return ending;
+}
+
+long residentKilobytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+double cpuSecondsSoFar(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command name, which may hold spaces, closed by the last ')'.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long ticks = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14 || index == 15) ticks += std::stol(field);
+        if (index == 15) break;
+    }
+    return static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+void resizeTerminal(TerminalPlayer& player, pid_t pid, int columns, int rows)
+{
+    const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns),
+                       static_cast<unsigned short>(columns * TerminalPlayer::cellWidth),
+                       static_cast<unsigned short>(rows * TerminalPlayer::cellHeight)};
+    ioctl(player.master(), TIOCSWINSZ, &size);
+    kill(pid, SIGWINCH);
+}
+
+}  // namespace dialclock::testing

@@ -1,0 +1,227 @@
+// The real program on a pseudo-terminal that misbehaves: resized a hundred times, stalled, hung up
+// in the middle of a frame, or the program killed by a fatal signal. However it goes, the picture
+// ends right, memory stays bounded, and the terminal is given back as it was.
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+#include "ClockProcess.h"
+#include "ShownPicture.h"
+#include "platform/terminal/KittyEncoder.h"
+#include "platform/terminal/TerminalState.h"
+
+namespace dialclock::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char leaveEnding[] = "\x1b[?25h\x1b[?1049l";
+
+TerminalSize sizeOf(int columns, int rows) { return {columns, rows, TerminalPlayer::cellWidth, TerminalPlayer::cellHeight}; }
+const TerminalSize startSize = sizeOf(TerminalPlayer::columns, TerminalPlayer::rows);
+
+std::string tail(const std::string& output) { return ::testing::PrintToString(output.substr(output.size() - std::min<std::size_t>(60, output.size()))); }
+
+::testing::AssertionResult sameSettings(const termios& before, const termios& after)
+{
+    if (before.c_iflag != after.c_iflag || before.c_oflag != after.c_oflag || before.c_lflag != after.c_lflag ||
+        before.c_cflag != after.c_cflag || !std::equal(std::begin(before.c_cc), std::end(before.c_cc), std::begin(after.c_cc)))
+        return ::testing::AssertionFailure() << "the terminal settings differ from those before the clock (lflag " << std::hex
+                                             << before.c_lflag << " then " << after.c_lflag << ")";
+    return ::testing::AssertionSuccess();
+}
+
+// A clock started on a played terminal, past its first frame.
+struct RunningClock {
+    explicit RunningClock(TerminalKind kind) : player(kind)
+    {
+        tcgetattr(player.master(), &before);
+        pid = startClockOn(player);
+        started = player.waitFor("\x1b[?1049h", 5s) && player.waitFor("\x1b[0;40m\x1b[2J", 5s);
+        std::this_thread::sleep_for(300ms);
+    }
+    ~RunningClock()
+    {
+        if (!ended) waitGone(pid, 0ms);
+    }
+    Ending end(std::chrono::milliseconds limit)
+    {
+        ended = true;
+        return waitGone(pid, limit);
+    }
+
+    TerminalPlayer player;
+    termios before{};
+    pid_t pid = -1;
+    bool started = false;
+    bool ended = false;
+};
+
+struct ResizeCase {
+    const char* name;
+    TerminalKind kind;
+    PictureMode mode;  // at the size it ends on
+};
+
+void PrintTo(const ResizeCase& c, std::ostream* out) { *out << c.name; }
+
+class ResizeStormTest : public ::testing::TestWithParam<ResizeCase> {};
+
+TEST_P(ResizeStormTest, AHundredResizesInFiveSecondsEndOnTheRightFrame)
+{
+#ifndef DIALCLOCK_HAVE_LIBSIXEL
+    if (GetParam().mode == PictureMode::sixel) GTEST_SKIP() << "libsixel is needed to decode sixel";
+#endif
+    RunningClock clock(GetParam().kind);
+    ASSERT_TRUE(clock.started);
+    // Sizes that fit the picture and sizes too small for it, which fall back to cells and back.
+    const TerminalSize sizes[] = {sizeOf(100, 40), sizeOf(60, 20), sizeOf(200, 60), sizeOf(81, 31), sizeOf(40, 12), sizeOf(132, 50), sizeOf(1, 1)};
+    const double cpuBefore = cpuSecondsSoFar(clock.pid);
+    for (int resize = 0; resize < 99; ++resize) {
+        const TerminalSize& size = sizes[resize % std::size(sizes)];
+        resizeTerminal(clock.player, clock.pid, size.columns, size.rows);
+        std::this_thread::sleep_for(50ms);
+    }
+    resizeTerminal(clock.player, clock.pid, startSize.columns, startSize.rows);
+    std::this_thread::sleep_for(1200ms);  // the next second's pass is drawn on the last size
+    clock.player.waitQuiet(150ms);
+    const double cpu = cpuSecondsSoFar(clock.pid) - cpuBefore;
+    const std::string output = clock.player.output();
+    EXPECT_TRUE(showsTimeOfNow(pictureSinceLastRepaint(output, startSize), GetParam().mode, startSize));
+    std::cout << "resize storm: " << output.size() << " bytes written, " << cpu << " s CPU for 100 resizes\n";
+
+    clock.player.type("q");
+    const Ending ending = clock.end(5s);
+    ASSERT_NE(ending.status, -1) << "the clock did not end on a key";
+    EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0);
+    clock.player.waitQuiet(50ms);
+    termios after{};
+    ASSERT_EQ(tcgetattr(clock.player.master(), &after), 0);
+    EXPECT_TRUE(sameSettings(clock.before, after));
+    EXPECT_TRUE(clock.player.output().ends_with(leaveEnding)) << tail(clock.player.output());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ResizeStormTest,
+                         ::testing::Values(ResizeCase{"kitty", TerminalKind::kitty, PictureMode::kitty},
+                                           ResizeCase{"sixel", TerminalKind::sixel, PictureMode::sixel},
+                                           ResizeCase{"cells", TerminalKind::plain, PictureMode::cells}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Stops reading until the program's writes block: whole repaints, forced by resizes, fill the
+// pseudo-terminal's buffer.
+void stallWithFullBuffer(RunningClock& clock)
+{
+    clock.player.pauseReading();
+    for (int resize = 0; resize < 24; ++resize) {
+        resizeTerminal(clock.player, clock.pid, startSize.columns + resize % 2, startSize.rows);
+        std::this_thread::sleep_for(40ms);
+    }
+    resizeTerminal(clock.player, clock.pid, startSize.columns, startSize.rows);
+    std::this_thread::sleep_for(100ms);
+}
+
+// The output was cut inside a picture command, which the cancel character then ended.
+bool cutInsideAPicture(const std::string& output)
+{
+    const std::size_t cancel = output.rfind('\x18');
+    if (cancel == std::string::npos) return false;
+    const std::size_t command = output.rfind("\x1b_G", cancel);
+    return command != std::string::npos && output.find("\x1b\\", command) > cancel;
+}
+
+TEST(StalledTerminalTest, ThirtySecondsUnreadKeepMemoryBoundedAndThenShowTheRightTime)
+{
+    RunningClock clock(TerminalKind::kitty);
+    ASSERT_TRUE(clock.started);
+    std::this_thread::sleep_for(1s);
+    const long before = residentKilobytes(clock.pid);
+    const std::size_t writtenBefore = clock.player.output().size();
+    stallWithFullBuffer(clock);
+    const double cpuBefore = cpuSecondsSoFar(clock.pid);
+    long largest = before;
+    for (int sample = 0; sample < 60; ++sample) {
+        std::this_thread::sleep_for(500ms);
+        largest = std::max(largest, residentKilobytes(clock.pid));
+    }
+    const double cpu = cpuSecondsSoFar(clock.pid) - cpuBefore;
+    ASSERT_EQ(waitpid(clock.pid, nullptr, WNOHANG), 0) << "the clock did not live through the stall";
+    clock.player.resumeReading();
+    std::this_thread::sleep_for(2500ms);
+    clock.player.waitQuiet(150ms);
+    const std::string output = clock.player.output();
+    std::cout << "stall: VmRSS " << before << " kB before, at most " << largest << " kB in 30 s unread; " << cpu
+              << " s CPU; " << output.size() - writtenBefore << " bytes taken after the stall\n";
+    EXPECT_LT(largest - before, 2048) << "memory grew while the terminal read nothing";
+    EXPECT_LT(cpu, 1.5) << "the clock spun while its terminal was stalled";
+    EXPECT_TRUE(showsTimeOfNow(pictureSinceLastRepaint(output, startSize), PictureMode::kitty, startSize));
+    clock.player.type("q");
+    EXPECT_NE(clock.end(5s).status, -1);
+}
+
+TEST(HangUpTest, ClosingTheTerminalInTheMiddleOfAFrameEndsTheClockPromptly)
+{
+    RunningClock clock(TerminalKind::kitty);
+    ASSERT_TRUE(clock.started);
+    stallWithFullBuffer(clock);
+    clock.player.closeMaster();
+    const Ending ending = clock.end(3s);
+    ASSERT_NE(ending.status, -1) << "the clock outlived its terminal";
+    std::cout << "hang-up: gone after " << ending.after.count() << " ms, " << ending.cpuSeconds << " s CPU in all\n";
+    EXPECT_LT(ending.after, 2s);
+    EXPECT_LT(ending.cpuSeconds, 1.0) << "the clock spun on a hung-up terminal";
+    EXPECT_TRUE((WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0) ||
+                (WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == SIGHUP))
+        << "status " << ending.status;
+}
+
+TEST(HangUpTest, AHangUpSignalInTheMiddleOfAFrameGivesTheTerminalBack)
+{
+    RunningClock clock(TerminalKind::kitty);
+    ASSERT_TRUE(clock.started);
+    stallWithFullBuffer(clock);
+    kill(clock.pid, SIGHUP);
+    std::this_thread::sleep_for(300ms);  // the terminal reads again while the clock is leaving
+    clock.player.resumeReading();
+    const Ending ending = clock.end(5s);
+    ASSERT_NE(ending.status, -1);
+    EXPECT_TRUE(WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == SIGHUP) << "status " << ending.status;
+    clock.player.waitQuiet(100ms);
+    EXPECT_TRUE(cutInsideAPicture(clock.player.output())) << "the hang-up did not come in the middle of a frame";
+    termios after{};
+    ASSERT_EQ(tcgetattr(clock.player.master(), &after), 0);
+    EXPECT_TRUE(sameSettings(clock.before, after));
+    EXPECT_TRUE(clock.player.output().ends_with(leaveEnding)) << tail(clock.player.output());
+}
+
+class FatalSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(FatalSignalTest, RestoresTheTerminalAndDiesOfTheSignal)
+{
+    RunningClock clock(TerminalKind::kitty);
+    ASSERT_TRUE(clock.started);
+    kill(clock.pid, GetParam());
+    const Ending ending = clock.end(5s);
+    ASSERT_NE(ending.status, -1) << "the process is still there";
+    EXPECT_TRUE(WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == GetParam()) << "status " << ending.status;
+    clock.player.waitQuiet(50ms);
+    termios after{};
+    ASSERT_EQ(tcgetattr(clock.player.master(), &after), 0);
+    EXPECT_TRUE(sameSettings(clock.before, after));
+    const std::string output = clock.player.output();
+    EXPECT_TRUE(output.ends_with(leaveEnding)) << tail(output);
+    EXPECT_TRUE(output.ends_with(kittyDelete(1) + kittyDelete(2) + leaveSequence)) << "the kitty images are deleted first";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalTest,
+                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+}  // namespace
+}  // namespace dialclock::testing
