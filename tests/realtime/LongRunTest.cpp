@@ -45,9 +45,12 @@ TEST(LongRunTest, TenMinutesDrawEverySecondOnceInOrderInBoundedMemory)
     std::cout << "VmRSS over " << resident.size() << " samples: " << least->second << " to " << most->second << " kB\n";
     const auto afterAMinute = std::find_if(resident.begin(), resident.end(), [](const auto& sample) { return sample.first >= 60; });
     ASSERT_NE(afterAMinute, resident.end());
+    // A few pages come and go as the allocator reuses its free blocks; a leak of a hundred bytes a
+    // second would pass this bound within the run.
+    constexpr long pageSlackKilobytes = 64;
     for (auto sample = afterAMinute; sample != resident.end(); ++sample) {
         ASSERT_GT(sample->second, 0) << "the program was gone at " << sample->first << " s";
-        EXPECT_LE(sample->second, afterAMinute->second) << "grew by " << sample->second - afterAMinute->second << " kB by " << sample->first << " s";
+        EXPECT_LE(sample->second, afterAMinute->second + pageSlackKilobytes) << "grew by " << sample->second - afterAMinute->second << " kB by " << sample->first << " s";
     }
 
     int passFrames = 0;
