@@ -38,12 +38,16 @@ std::string tail(const std::string& output) { return ::testing::PrintToString(ou
     return ::testing::AssertionSuccess();
 }
 
+// No desktop, so the terminal is the display. Core dumps are off: fatal signals are sent on purpose.
+const ClockLaunch hostileLaunch{{DIALCLOCK_BINARY}, DIALCLOCK_DATA_DIR, {"TMUX", "COLORTERM", "DISPLAY", "WAYLAND_DISPLAY"},
+                                {{"TERM", "xterm-256color"}}, false};
+
 // A clock started on a played terminal, past its first frame.
 struct RunningClock {
     explicit RunningClock(TerminalKind kind) : player(kind)
     {
         tcgetattr(player.master(), &before);
-        pid = startClockOn(player);
+        pid = startClockOn(player, hostileLaunch);
         started = player.waitFor("\x1b[?1049h", 5s) && player.waitFor("\x1b[0;40m\x1b[2J", 5s);
         std::this_thread::sleep_for(300ms);
     }

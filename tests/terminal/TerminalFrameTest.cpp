@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ShowsScreen.h"
 #include "TerminalPicture.h"
 #include "TerminalPlayer.h"
 #include "clock/ClockReading.h"
@@ -74,58 +75,6 @@ struct ClockOnTerminal {
 
 TerminalSize playedSize() { return {TerminalPlayer::columns, TerminalPlayer::rows, TerminalPlayer::cellWidth, TerminalPlayer::cellHeight}; }
 
-// How many pixels (or half-cells) differ, with the first named.
-::testing::AssertionResult matches(const TerminalPicture& picture, const Screen& screen, Mode mode)
-{
-    if (!picture.problems().empty()) return ::testing::AssertionFailure() << "decoding: " << picture.problems().front();
-    int differing = 0;
-    std::string first;
-    auto differ = [&](int x, int y, int expected, int actual) {
-        if (differing++ == 0)
-            first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") expected " + std::to_string(expected) + " got " + std::to_string(actual);
-    };
-    if (mode == Mode::kitty) {
-        const std::optional<PixelLayout> layout = pixelLayout(playedSize());
-        if (picture.kittyImages().size() != 1) return ::testing::AssertionFailure() << picture.kittyImages().size() << " kitty images shown";
-        const auto& image = picture.kittyImages().begin()->second;
-        if (image.column != layout->column || image.row != layout->row || image.width != Screen::width * layout->scale)
-            return ::testing::AssertionFailure() << "image placed at cell " << image.column << ", " << image.row;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x) {
-                const std::uint8_t* rgb = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
-                const int expected = screen.pixel(x / layout->scale, y / layout->scale);
-                const int actual = paletteIndexOf(rgb[0], rgb[1], rgb[2]);
-                if (actual != expected || !(palette[expected] == Rgb{rgb[0], rgb[1], rgb[2]})) differ(x, y, expected, actual);
-            }
-    } else if (mode == Mode::sixel) {
-        const std::optional<PixelLayout> layout = pixelLayout(playedSize(), 1);
-        const int left = layout->column * layout->cellWidth;
-        const int top = layout->row * layout->cellHeight;
-        for (int y = 0; y < Screen::height * layout->scale; ++y)
-            for (int x = 0; x < Screen::width * layout->scale; ++x) {
-                const int expected = screen.pixel(x / layout->scale, y / layout->scale);
-                const int actual = picture.sixelPixel(left + x, top + y);
-                if (actual != expected) differ(x, y, expected, actual);
-            }
-    } else {
-        const CellLayout layout = cellLayout(playedSize());
-        for (int row = 0; row < layout.rows(); ++row)
-            for (int column = 0; column < layout.width; ++column) {
-                const TerminalPicture::Cell& cell = picture.cell(layout.column + column, layout.row + row);
-                int top = cell.background, bottom = cell.background;
-                if (cell.glyph == "\u2580") top = cell.foreground;
-                else if (cell.glyph == "\u2584") bottom = cell.foreground;
-                else if (cell.glyph == "\u2588") top = bottom = cell.foreground;
-                const int expectedTop = subPixelColour(screen, layout, column, 2 * row);
-                const int expectedBottom = subPixelColour(screen, layout, column, 2 * row + 1);
-                if (top != expectedTop) differ(column, 2 * row, expectedTop, top);
-                if (bottom != expectedBottom) differ(column, 2 * row + 1, expectedBottom, bottom);
-            }
-    }
-    if (differing == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " differ, the first at " << first;
-}
-
 class TerminalFrameTest : public ::testing::TestWithParam<FrameCase> {};
 
 TEST_P(TerminalFrameTest, FirstFrameAndPartialUpdatesShowTheScreen)
@@ -142,10 +91,10 @@ TEST_P(TerminalFrameTest, FirstFrameAndPartialUpdatesShowTheScreen)
     run.state.hands.previousSecond = -1;
     drawRedrawPass(run.state, readClock(run.clock.now()));
     presentScreen(run.state);
-    EXPECT_TRUE(matches(run.decoded(), *run.screen, GetParam().mode)) << "first frame";
+    EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, GetParam().mode, playedSize())) << "first frame";
 
     for (int second = 0; second < 7; ++second) run.nextSecond();
-    EXPECT_TRUE(matches(run.decoded(), *run.screen, GetParam().mode)) << "after seven partial updates";
+    EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, GetParam().mode, playedSize())) << "after seven partial updates";
 
     run.display.restoreStartMode();
     run.player.waitQuiet(50ms);

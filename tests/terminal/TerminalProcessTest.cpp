@@ -2,14 +2,13 @@
 // terminal is given back as it was.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include "TerminalPlayer.h"
+#include "ClockProcess.h"
 
 namespace dialclock::testing {
 namespace {
@@ -26,41 +25,8 @@ struct EndingCase {
 
 void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 
-pid_t startClock(TerminalPlayer& player)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setsid();
-        const int terminal = player.slave();
-        ioctl(terminal, TIOCSCTTY, 0);
-        dup2(terminal, 0);
-        dup2(terminal, 1);
-        dup2(terminal, 2);
-        if (chdir(DIALCLOCK_DATA_DIR) != 0) _exit(127);
-        setenv("TERM", "xterm-256color", 1);
-        unsetenv("TMUX");
-        unsetenv("DISPLAY");  // no desktop: the terminal is the display
-        unsetenv("WAYLAND_DISPLAY");
-        execl(DIALCLOCK_BINARY, DIALCLOCK_BINARY, nullptr);
-        _exit(127);
-    }
-    player.releaseSlave();
-    return pid;
-}
-
-// The status once the process is gone, or -1 when it is still there after `limit`.
-int waitGone(pid_t pid, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid) return status;
-        std::this_thread::sleep_for(5ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
+// No desktop: the terminal is the display.
+const ClockLaunch clockLaunch{{DIALCLOCK_BINARY}, DIALCLOCK_DATA_DIR, {"TMUX", "DISPLAY", "WAYLAND_DISPLAY"}, {{"TERM", "xterm-256color"}}};
 
 class TerminalProcessTest : public ::testing::TestWithParam<EndingCase> {};
 
@@ -69,7 +35,7 @@ TEST_P(TerminalProcessTest, GivesTheTerminalBack)
     TerminalPlayer player(GetParam().kind);
     termios before{};
     ASSERT_EQ(tcgetattr(player.master(), &before), 0);
-    const pid_t pid = startClock(player);
+    const pid_t pid = startClockOn(player, clockLaunch);
     ASSERT_TRUE(player.waitFor("\x1b[?1049h", 5s)) << "the clock did not start";
     std::this_thread::sleep_for(300ms);  // the first frames are out; the clock waits for the next second
 
@@ -79,7 +45,7 @@ TEST_P(TerminalProcessTest, GivesTheTerminalBack)
     case Ending::hangUp: kill(pid, SIGHUP); break;
     case Ending::terminalCloses: player.closeMaster(); break;
     }
-    const int status = waitGone(pid, 5s);
+    const int status = waitGone(pid, 5s).status;
     ASSERT_NE(status, -1) << "the process is still there";
     if (GetParam().ending == Ending::terminalCloses) return;  // nothing left to look at
 
@@ -112,11 +78,11 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalProcessTest,
 TEST(TerminalProcessTest, KeysTypedAfterTheEndingOneAreLeftForTheShell)
 {
     TerminalPlayer player(TerminalKind::plain);
-    const pid_t pid = startClock(player);
+    const pid_t pid = startClockOn(player, clockLaunch);
     ASSERT_TRUE(player.waitFor("\x1b[?1049h", 5s));
     std::this_thread::sleep_for(300ms);
     player.type("xyz");
-    ASSERT_NE(waitGone(pid, 5s), -1);
+    ASSERT_NE(waitGone(pid, 5s).status, -1);
     // The terminal still holds what the clock did not take, as the next program would read it.
     const int next = open(ptsname(player.master()), O_RDWR | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(next, 0);

@@ -8,30 +8,71 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
+
+extern char** environ;
 
 namespace dialclock::testing {
 
-pid_t startClockOn(TerminalPlayer& player)
+namespace {
+
+bool unsets(const ClockLaunch& launch, std::string_view entry)
 {
+    const std::string_view name = entry.substr(0, entry.find('='));
+    for (std::string_view unset : launch.unset) {
+        if (unset.ends_with('*') ? name.starts_with(unset.substr(0, unset.size() - 1)) : name == unset) return true;
+    }
+    for (const auto& [setName, value] : launch.set)
+        if (name == setName) return true;
+    return false;
+}
+
+std::vector<std::string> environmentOf(const ClockLaunch& launch)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        if (!unsets(launch, *entry)) environment.emplace_back(*entry);
+    for (const auto& [name, value] : launch.set) environment.push_back(name + "=" + value);
+    return environment;
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words) pointers.push_back(word.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
+pid_t startClockOn(TerminalPlayer& player, const ClockLaunch& launch)
+{
+    if (launch.command.empty()) throw std::invalid_argument("no command to start");
+    std::vector<std::string> command = launch.command;
+    std::vector<std::string> environment = environmentOf(launch);
+    const std::vector<char*> argv = pointersTo(command);
+    const std::vector<char*> envp = pointersTo(environment);
+    const char* directory = launch.directory.c_str();
+    const int terminal = player.slave();
+
     const pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("no fork");
     if (pid == 0) {
         setsid();
-        const int terminal = player.slave();
         ioctl(terminal, TIOCSCTTY, 0);
         dup2(terminal, 0);
         dup2(terminal, 1);
         dup2(terminal, 2);
-        const rlimit noCore{0, 0};
-        setrlimit(RLIMIT_CORE, &noCore);
-        if (chdir(DIALCLOCK_DATA_DIR) != 0) _exit(127);
-        setenv("TERM", "xterm-256color", 1);
-        unsetenv("TMUX");
-        unsetenv("COLORTERM");
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        execl(DIALCLOCK_BINARY, DIALCLOCK_BINARY, nullptr);
+        if (!launch.coreDumps) {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+        }
+        if (chdir(directory) != 0) _exit(127);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     player.releaseSlave();

@@ -3,14 +3,27 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "TerminalPlayer.h"
 
 namespace dialclock::testing {
 
-// The real program with the player's pseudo-terminal as its controlling terminal and no desktop,
-// so the terminal is its display. Core dumps are off: fatal signals are sent on purpose.
-pid_t startClockOn(TerminalPlayer& player);
+// How to start a program on a played terminal: its command, where it runs, and how its
+// environment differs from the test's own.
+struct ClockLaunch {
+    std::vector<std::string> command;  // the program first, or a wrapper such as valgrind in front of it
+    std::string directory;
+    std::vector<std::string> unset;  // names; one ending in '*' unsets every name that starts so
+    std::vector<std::pair<std::string, std::string>> set;
+    bool coreDumps = true;  // off where fatal signals are sent on purpose
+};
+
+// The program with the player's pseudo-terminal as its controlling terminal and standard streams.
+// Everything the child needs is made before the fork, as the player's thread may hold locks.
+pid_t startClockOn(TerminalPlayer& player, const ClockLaunch& launch);
 
 struct Ending {
     int status = -1;      // as waitpid gives it; -1 when the process outlived the limit (it is killed)

@@ -1,0 +1,98 @@
+#include "ShowsScreen.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/terminal/CellRenderer.h"
+
+namespace dialclock::testing {
+
+namespace {
+
+// Counts the pixels (or half-cells) that differ and keeps the first for the message.
+class Differences {
+public:
+    void compare(int x, int y, int expected, int actual)
+    {
+        if (actual == expected) return;
+        if (count_++ == 0)
+            first_ = "(" + std::to_string(x) + ", " + std::to_string(y) + ") expected " + std::to_string(expected) + " got " +
+                     std::to_string(actual);
+    }
+
+    ::testing::AssertionResult result(const char* what) const
+    {
+        if (count_ == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << count_ << " " << what << " differ, the first at " << first_;
+    }
+
+private:
+    int count_ = 0;
+    std::string first_;
+};
+
+::testing::AssertionResult showsKitty(const TerminalPicture& picture, const Screen& screen, const TerminalSize& size)
+{
+    const std::optional<PixelLayout> layout = pixelLayout(size);
+    if (!layout) return ::testing::AssertionFailure() << "no pixel layout for this size";
+    if (picture.kittyImages().size() != 1) return ::testing::AssertionFailure() << picture.kittyImages().size() << " kitty images shown";
+    const auto& image = picture.kittyImages().begin()->second;
+    if (image.column != layout->column || image.row != layout->row || image.width != Screen::width * layout->scale ||
+        image.height != Screen::height * layout->scale)
+        return ::testing::AssertionFailure() << "image of " << image.width << " x " << image.height << " placed at cell " << image.column
+                                             << ", " << image.row << "; expected scale " << layout->scale << " at cell "
+                                             << layout->column << ", " << layout->row;
+    Differences differences;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint8_t* rgb = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
+            differences.compare(x, y, screen.pixel(x / layout->scale, y / layout->scale), paletteIndexOf(rgb[0], rgb[1], rgb[2]));
+        }
+    return differences.result("kitty pixels");
+}
+
+::testing::AssertionResult showsSixel(const TerminalPicture& picture, const Screen& screen, const TerminalSize& size)
+{
+    const std::optional<PixelLayout> layout = pixelLayout(size, 1);
+    if (!layout) return ::testing::AssertionFailure() << "no pixel layout for this size";
+    const int left = layout->column * layout->cellWidth;
+    const int top = layout->row * layout->cellHeight;
+    Differences differences;
+    for (int y = 0; y < Screen::height; ++y)
+        for (int x = 0; x < Screen::width; ++x) differences.compare(x, y, screen.pixel(x, y), picture.sixelPixel(left + x, top + y));
+    return differences.result("sixel pixels");
+}
+
+::testing::AssertionResult showsCells(const TerminalPicture& picture, const Screen& screen, const TerminalSize& size)
+{
+    const CellLayout layout = cellLayout(size);
+    Differences differences;
+    for (int row = 0; row < layout.rows(); ++row)
+        for (int column = 0; column < layout.width; ++column) {
+            const TerminalPicture::Cell& cell = picture.cell(layout.column + column, layout.row + row);
+            int top = cell.background, bottom = cell.background;
+            if (cell.glyph == "\u2580") top = cell.foreground;
+            else if (cell.glyph == "\u2584") bottom = cell.foreground;
+            else if (cell.glyph == "\u2588") top = bottom = cell.foreground;
+            differences.compare(column, 2 * row, subPixelColour(screen, layout, column, 2 * row), top);
+            differences.compare(column, 2 * row + 1, subPixelColour(screen, layout, column, 2 * row + 1), bottom);
+        }
+    return differences.result("half-cells");
+}
+
+}  // namespace
+
+::testing::AssertionResult showsScreen(const TerminalPicture& picture, const Screen& screen, PictureMode mode,
+                                       const TerminalSize& size)
+{
+    if (!picture.problems().empty()) return ::testing::AssertionFailure() << "decoding: " << picture.problems().front();
+    switch (mode) {
+    case PictureMode::kitty: return showsKitty(picture, screen, size);
+    case PictureMode::sixel: return showsSixel(picture, screen, size);
+    case PictureMode::cells: return showsCells(picture, screen, size);
+    case PictureMode::none: break;
+    }
+    return ::testing::AssertionFailure() << "a picture in no mode shows nothing";
+}
+
+}  // namespace dialclock::testing
