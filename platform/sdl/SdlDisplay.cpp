@@ -20,7 +20,8 @@ namespace dialclock {
 
 namespace {
 
-constexpr unsigned openingSeconds = 3;
+constexpr unsigned connectingSeconds = 3;
+constexpr unsigned windowSeconds = 15;
 constexpr char windowTitle[] = "dialclock";
 
 // What the window closing counts as: a key that has no character.
@@ -134,11 +135,10 @@ bool createWindowAndPicture(Opened& opened)
     return createWindowAndRenderer(opened) && preparePicture(opened);
 }
 
-// Everything from SDL_Init to the window's surface or texture, with plain data only: the watchdog
-// may jump out of the middle of it.
+// Everything after SDL_Init up to the window's surface or texture, with plain data only: the
+// watchdog may jump out of the middle of it.
 Opening openWindow(Opened& opened)
 {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return Opening::refused;
     if (isRealDesktopDriver(SDL_GetCurrentVideoDriver()) && createWindowAndPicture(opened)) return Opening::opened;
     closeOpened(opened);
     SDL_Quit();
@@ -150,8 +150,10 @@ sigjmp_buf watchdogJump;
 extern "C" void watchdogExpired(int) { siglongjmp(watchdogJump, 1); }
 
 // An X server that accepts the connection and never answers would block SDL_Init for good. The
-// alarm jumps out of the blocked call; SDL is then left half set up and never touched again.
-Opening openWindowWithinSeconds(Opened& opened, unsigned seconds)
+// alarm jumps out of the blocked call; SDL is then left half set up and never touched again. Once
+// the server has answered, making the window gets longer, since a busy machine or a slow window
+// manager can take more than the few seconds allowed for the first answer.
+Opening openWindowWithinSeconds(Opened& opened, unsigned seconds, unsigned windowSeconds)
 {
     struct sigaction expiry{};
     struct sigaction previous{};
@@ -163,7 +165,9 @@ Opening openWindowWithinSeconds(Opened& opened, unsigned seconds)
     volatile Opening outcome = Opening::hung;
     if (sigsetjmp(watchdogJump, 1) == 0) {
         alarm(seconds);
-        outcome = openWindow(opened);
+        const bool answered = SDL_Init(SDL_INIT_VIDEO) == 0;
+        alarm(windowSeconds);
+        outcome = answered ? openWindow(opened) : Opening::refused;
     }
     alarm(0);
     sigaction(SIGALRM, &previous, nullptr);
@@ -205,7 +209,7 @@ std::unique_ptr<DisplayDevice> openSdlDisplay(WindowDrawing preferred)
     setHints(drivers);
     Opened opened;
     opened.drawing = preferred;
-    if (openWindowWithinSeconds(opened, openingSeconds) != Opening::opened) return nullptr;
+    if (openWindowWithinSeconds(opened, connectingSeconds, windowSeconds) != Opening::opened) return nullptr;
     std::unique_ptr<WindowPresenter> presenter;
     if (opened.drawing == WindowDrawing::surface)
         presenter = SurfacePresenter::create(opened.window);
