@@ -4,19 +4,13 @@
 #include <cassert>
 #include <utility>
 
+#include "tools/fontgen/PcfFormat.h"
+
 namespace dialclock::fontgen {
 
 namespace {
 
-constexpr std::uint32_t propertiesTable = 1u << 0;
-constexpr std::uint32_t acceleratorsTable = 1u << 1;
-constexpr std::uint32_t metricsTable = 1u << 2;
-constexpr std::uint32_t bitmapsTable = 1u << 3;
-constexpr std::uint32_t bdfEncodingsTable = 1u << 5;
-constexpr std::uint32_t bdfAcceleratorsTable = 1u << 8;
-
-constexpr std::uint32_t withInkBounds = 0x100;
-constexpr std::uint32_t compressedMetrics = 0x100;
+using namespace pcf;
 
 std::uint32_t indexOfPowerOfTwo(int value)
 {
@@ -138,7 +132,7 @@ std::vector<std::uint8_t> encodingsBytes(const std::vector<FixtureGlyph>& glyphs
 
 std::vector<std::uint8_t> acceleratorsBytes(const PcfLayout& layout, bool inkBounds)
 {
-    TableWriter table((inkBounds ? withInkBounds : 0) | layoutBits(layout), layout.msByteFirst);
+    TableWriter table((inkBounds ? acceleratorsWithInkBounds : 0) | layoutBits(layout), layout.msByteFirst);
     for (const int flag : {0, 1, 1, 1, 0, 0, 0, 0}) table.u8(flag);  // constant metrics, terminal font, constant width
     table.u32(static_cast<std::uint32_t>(layout.fontAscent));
     table.u32(static_cast<std::uint32_t>(layout.fontDescent));
@@ -225,7 +219,7 @@ std::vector<std::uint8_t> makePcf(const std::vector<FixtureGlyph>& glyphs, const
     if (layout.ascentSource == AscentSource::bdfAccelerators)
         tables.emplace_back(bdfAcceleratorsTable, acceleratorsBytes(layout, true));
 
-    std::vector<std::uint8_t> file = {0x01, 'f', 'c', 'p'};
+    std::vector<std::uint8_t> file(magic.begin(), magic.end());
     putLsb32(file, static_cast<std::uint32_t>(tables.size()));
     std::size_t offset = file.size() + 16 * tables.size();
     for (const auto& [type, bytes] : tables) {

@@ -2,6 +2,7 @@
 
 #include "tools/fontgen/ByteReader.h"
 #include "tools/fontgen/FontGenError.h"
+#include "tools/fontgen/PcfFormat.h"
 
 #include <algorithm>
 #include <array>
@@ -15,25 +16,7 @@ namespace dialclock::fontgen {
 
 namespace {
 
-constexpr std::array<std::uint8_t, 4> pcfMagic = {0x01, 'f', 'c', 'p'};
-
-// Table types in the file's table of contents.
-constexpr std::uint32_t propertiesTable = 1u << 0;
-constexpr std::uint32_t acceleratorsTable = 1u << 1;
-constexpr std::uint32_t metricsTable = 1u << 2;
-constexpr std::uint32_t bitmapsTable = 1u << 3;
-constexpr std::uint32_t bdfEncodingsTable = 1u << 5;
-constexpr std::uint32_t bdfAcceleratorsTable = 1u << 8;
-
-// A table's format word: its kind in the high bits, the layout of its data in the low byte.
-constexpr std::uint32_t formatKindMask = 0xFFFFFF00;
-constexpr std::uint32_t defaultFormat = 0x000;
-constexpr std::uint32_t acceleratorsWithInkBounds = 0x100;
-constexpr std::uint32_t compressedMetrics = 0x100;
-constexpr std::uint32_t glyphPadMask = 3u << 0;  // glyph rows padded to 1 << n bytes
-constexpr std::uint32_t byteMask = 1u << 2;      // set: most significant byte first
-constexpr std::uint32_t bitMask = 1u << 3;       // set: most significant bit is the leftmost pixel
-constexpr std::uint32_t scanUnitMask = 3u << 4;  // bitmap bytes ordered in units of 1 << n bytes
+using namespace pcf;
 
 struct TableFormat {
     std::uint32_t word = 0;
@@ -51,8 +34,8 @@ using TableDirectory = std::map<std::uint32_t, std::span<const std::uint8_t>>;
 TableDirectory readTableDirectory(std::span<const std::uint8_t> file)
 {
     ByteReader reader(file, "the PCF file", ByteOrder::lsbFirst);
-    const auto magic = reader.take(pcfMagic.size());
-    if (!std::equal(magic.begin(), magic.end(), pcfMagic.begin())) throw FontGenError("the file is not a PCF font");
+    const auto magic = reader.take(pcf::magic.size());
+    if (!std::equal(magic.begin(), magic.end(), pcf::magic.begin())) throw FontGenError("the file is not a PCF font");
 
     const std::size_t count = reader.itemCount(reader.i32(), 16);
     TableDirectory tables;
