@@ -1,7 +1,6 @@
 #include <memory>
 
 #include "clock/Program.h"
-#include "platform/posix/NoDisplay.h"
 #include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixConsole.h"
 #include "platform/posix/PosixFontFile.h"

@@ -17,7 +17,6 @@ void MemoryDisplay::present()
 {
     if (!screen_) return;
     ++presents;
-    presentedDamage.push_back(screen_->damage().bounds());
     if (recordFrames) frames.push_back(std::make_unique<Screen>(*screen_));
     if (onPresent) onPresent(*screen_);
 }
@@ -27,7 +26,6 @@ void MemoryDisplay::idle(std::chrono::nanoseconds limit)
     if (++idles > idleLimit) throw std::runtime_error("the clock idled past the test's limit");
     std::chrono::nanoseconds step = limit;
     if (!keys_.empty()) step = std::clamp(keys_.front().at - clock_.elapsed(), std::chrono::nanoseconds{0}, limit);
-    idleTime += step;
     clock_.advance(step);
 }
 

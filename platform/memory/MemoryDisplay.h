@@ -42,8 +42,6 @@ public:
     bool restored = false;
     int presents = 0;
     int idles = 0;
-    std::chrono::nanoseconds idleTime{0};
-    std::vector<Rect> presentedDamage;                 // the damage bounds of every present
     std::vector<std::unique_ptr<Screen>> frames;       // when recordFrames
     std::function<void(const Screen&)> onPresent;      // called after every present
 

@@ -41,7 +41,6 @@ LocalTime ScriptedClock::peek() const
 LocalTime ScriptedClock::now()
 {
     const LocalTime time = peek();
-    ++reads;
     advance(stepPerRead);
     return time;
 }

@@ -24,7 +24,6 @@ public:
     LocalTime peek() const;
 
     std::chrono::nanoseconds stepPerRead{0};
-    int reads = 0;
 
 private:
     std::chrono::sys_days date_;

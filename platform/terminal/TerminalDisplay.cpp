@@ -283,7 +283,7 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     const timespec wait = asTimespec(timeout);
     const int ready = ::ppoll(fds, 3, &wait, nullptr);
     if (ready <= 0) {
-        giveUpOnIncompleteInput(false);
+        giveUpOnIncompleteInput();
         return;
     }
     if (fds[0].revents & (POLLHUP | POLLERR)) {
@@ -313,7 +313,7 @@ std::string TerminalDisplay::pollKey()
     if (gone_) return terminalGoneKey;
     if (!state_.entered()) return {};
     if (!input_.hasKey()) readInput();
-    giveUpOnIncompleteInput(false);
+    giveUpOnIncompleteInput();
     if (input_.hasKey()) return input_.takeKey();
     if (gone_) return terminalGoneKey;
     return {};
@@ -344,10 +344,10 @@ void TerminalDisplay::takeReplies()
     while (input_.hasReply()) capabilities_.apply(input_.takeReply());
 }
 
-void TerminalDisplay::giveUpOnIncompleteInput(bool now)
+void TerminalDisplay::giveUpOnIncompleteInput()
 {
     if (!input_.hasIncomplete()) return;
-    if (now || Clock::now() - lastInputAt_ >= escapeWait) input_.flushIncomplete();
+    if (Clock::now() - lastInputAt_ >= escapeWait) input_.flushIncomplete();
 }
 
 void TerminalDisplay::restoreStartMode()

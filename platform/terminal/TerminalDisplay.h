@@ -48,7 +48,7 @@ private:
     // typed after the one that ends the clock stay in the terminal for the next program.
     void readInput();
     void takeReplies();
-    void giveUpOnIncompleteInput(bool now);
+    void giveUpOnIncompleteInput();
     TerminalSize measure() const;
     void chooseMode();
     std::string wholePicture();
