@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -21,7 +22,9 @@ class RowCompressor {
 public:
     RowCompressor()
     {
-        if (deflateInit(&stream_, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("zlib could not start");
+        const int status = deflateInit(&stream_, Z_BEST_SPEED);
+        if (status == Z_MEM_ERROR) throw std::bad_alloc();
+        if (status != Z_OK) throw std::runtime_error("zlib could not start");
     }
     ~RowCompressor() { deflateEnd(&stream_); }
     RowCompressor(const RowCompressor&) = delete;

@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/FatalSignals.h"
+
 namespace dialclock {
 
 namespace {
-
-constexpr std::array fatalSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 // What the signal handlers need, fixed before they are installed: only these are touched there.
 struct HeldTerminal {
@@ -85,11 +85,21 @@ void onStop(int)
     sigaddset(&set, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(SIGTSTP);
-    // Continued: take the terminal again and ask for a full repaint.
+    // Continued: onContinue has taken the terminal again.
     struct sigaction again{};
     again.sa_handler = onStop;
     sigemptyset(&again.sa_mask);
     sigaction(SIGTSTP, &again, nullptr);
+    errno = savedErrno;
+}
+
+void onResize(int) { notify('W'); }
+
+// However the program was stopped (Ctrl-Z, SIGSTOP from elsewhere), the shell has set the
+// terminal its own way meanwhile: take it again on every continue and ask for a full repaint.
+void onContinue(int)
+{
+    const int savedErrno = errno;
     if (held.active) {
         tcsetattr(held.fd, TCSANOW, &held.raw);
         writeFully(held.fd, enterSequence, sizeof enterSequence - 1);
@@ -97,9 +107,6 @@ void onStop(int)
     notify('C');
     errno = savedErrno;
 }
-
-void onResize(int) { notify('W'); }
-void onContinue(int) { notify('C'); }
 
 void install(int signal, void (*handler)(int), int flags)
 {
