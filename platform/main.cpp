@@ -4,7 +4,7 @@
 #include <exception>
 #include <memory>
 #include <new>
-#include <string>
+#include <string_view>
 
 #include "clock/Program.h"
 #include "platform/posix/PosixClock.h"
@@ -36,18 +36,38 @@ int runOnChosenDisplay()
     return runProgram(platform);
 }
 
-// What the system could not give the program (memory, mostly), in one line on standard error.
+// What the system could not give the program (memory, mostly), in one line on standard error,
+// written without asking for memory.
 int reportStartFailure(const char* what)
 {
-    const std::string line = std::string("dialclock: ") + what + "\n";
-    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    for (const std::string_view piece : {std::string_view("dialclock: "), std::string_view(what), std::string_view("\n")})
+        [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, piece.data(), piece.size());
     return 1;
+}
+
+// Without memory even for an exception, the C++ runtime ends the program here instead.
+[[noreturn]] void onTerminate()
+{
+    restoreHeldTerminal();
+    const char* what = "out of memory";
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& error) {
+            what = error.what();
+        } catch (...) {
+            what = "unexpected error";
+        }
+    }
+    reportStartFailure(what);
+    ::_exit(1);
 }
 
 }  // namespace
 
 int main()
 {
+    std::set_terminate(onTerminate);
     // A closed pipe or a vanished terminal only loses what is written to it.
     ::signal(SIGPIPE, SIG_IGN);
     try {

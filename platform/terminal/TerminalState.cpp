@@ -192,6 +192,13 @@ void TerminalState::leave()
     for (const int signal : {SIGTSTP, SIGCONT, SIGWINCH}) uninstall(signal);
 }
 
+void restoreHeldTerminal()
+{
+    if (!held.active) return;
+    held.active = 0;
+    restoreNow();
+}
+
 int TerminalState::signalFd() const { return held.pipeRead; }
 
 TerminalState::Event TerminalState::takeEvents()

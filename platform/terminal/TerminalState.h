@@ -42,6 +42,10 @@ private:
     bool entered_ = false;
 };
 
+// Gives a held terminal back at once, as a fatal signal does, for a program that has to end
+// without unwinding (an exception that could not even be thrown). Nothing when none is held.
+void restoreHeldTerminal();
+
 // The sequence that enters the clock's screen, and the one that leaves it.
 inline constexpr char enterSequence[] = "\x1b[?1049h\x1b[?25l";
 inline constexpr char leaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
