@@ -65,6 +65,15 @@ void restoreNow()
     tcsetattr(held.fd, TCSANOW, &held.saved);
 }
 
+void takeTerminalAgain()
+{
+    if (held.active) {
+        tcsetattr(held.fd, TCSANOW, &held.raw);
+        writeFully(held.fd, enterSequence, sizeof enterSequence - 1);
+    }
+    notify('C');
+}
+
 void onFatalSignal(int signal)
 {
     if (held.active) {
@@ -85,11 +94,12 @@ void onStop(int)
     sigaddset(&set, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(SIGTSTP);
-    // Continued: onContinue has taken the terminal again.
+    // Continued, or never stopped (a stop sent to an orphaned process group is discarded).
     struct sigaction again{};
     again.sa_handler = onStop;
     sigemptyset(&again.sa_mask);
     sigaction(SIGTSTP, &again, nullptr);
+    takeTerminalAgain();
     errno = savedErrno;
 }
 
@@ -100,11 +110,7 @@ void onResize(int) { notify('W'); }
 void onContinue(int)
 {
     const int savedErrno = errno;
-    if (held.active) {
-        tcsetattr(held.fd, TCSANOW, &held.raw);
-        writeFully(held.fd, enterSequence, sizeof enterSequence - 1);
-    }
-    notify('C');
+    takeTerminalAgain();
     errno = savedErrno;
 }
 
