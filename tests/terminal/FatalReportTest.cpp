@@ -199,5 +199,34 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"noDisplayOutputToClosedPipe", Display::none, Stream::devNull, Stream::closedPipe, "", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class SignalAtPromptTest : public ::testing::TestWithParam<int> {};
+
+// Waiting for the key, the console has turned echo and lines off: a signal that ends the program
+// turns them on again first.
+TEST_P(SignalAtPromptTest, GivesTheSettingsBackAndTakesItsCourse)
+{
+    char pattern[] = "/tmp/dialclock-prompt-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    fs::create_directory(folder / "kamenic.fon");
+    TerminalPlayer player(TerminalKind::plain);
+    termios before{};
+    ASSERT_EQ(tcgetattr(player.master(), &before), 0);
+    const ClockLaunch launch{{DIALCLOCK_BINARY}, folder.string(), {"TMUX", "DISPLAY", "WAYLAND_DISPLAY"}, {{"TERM", "dumb"}}, false};
+    const pid_t pid = startClockOn(player, launch);
+    ASSERT_TRUE(waitUntilBlockedIn(pid, {SYS_read}, 5s)) << "the program does not wait for a key";
+    ASSERT_TRUE(echoIsOff(player.master()));
+    kill(pid, GetParam());
+    const Ending ending = waitGone(pid, 5s);
+    fs::remove_all(folder);
+    EXPECT_TRUE(WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == GetParam()) << "status " << ending.status;
+    termios after{};
+    ASSERT_EQ(tcgetattr(player.master(), &after), 0);
+    EXPECT_EQ(before.c_lflag, after.c_lflag);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalAtPromptTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGALRM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
 }  // namespace
 }  // namespace dialclock::testing
