@@ -4,9 +4,11 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <span>
 #include <string_view>
 
 #include "clock/Program.h"
+#include "platform/CommandLine.h"
 #include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixConsole.h"
 #include "platform/posix/PosixFontFile.h"
@@ -65,12 +67,14 @@ int reportStartFailure(const char* what)
 
 }  // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
     std::set_terminate(onTerminate);
     // A closed pipe or a vanished terminal only loses what is written to it.
     ::signal(SIGPIPE, SIG_IGN);
     try {
+        if (const auto answer = answerCommandLine(std::span<const char* const>(argv + 1, argv + argc)))
+            return printAnswer(*answer);
         return runOnChosenDisplay();
     } catch (const std::bad_alloc&) {
         return reportStartFailure("out of memory");
