@@ -112,6 +112,31 @@ void uninstallHandlers()
     for (const int signal : {SIGTSTP, SIGCONT}) sigaction(signal, &previousActions[signal], nullptr);
 }
 
+// Saves the settings, installs the handlers, then turns echo and lines off. False, with nothing
+// changed, when standard input has no settings.
+bool enterQuiet()
+{
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    quiet.c_cc[VMIN] = 1;
+    quiet.c_cc[VTIME] = 0;
+    waiting.saved = saved;
+    waiting.quiet = quiet;
+    installHandlers();
+    waiting.active = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    return true;
+}
+
+void leaveQuiet()
+{
+    waiting.active = 0;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &waiting.saved);
+    uninstallHandlers();
+}
+
 }  // namespace
 
 void PosixConsole::write(std::string_view text)
@@ -126,8 +151,10 @@ void PosixConsole::write(std::string_view text)
 
 bool PosixConsole::isInteractive() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
+// Keys typed from the pause on are neither echoed nor taken line by line.
 void PosixConsole::pauseAndDiscardKeys()
 {
+    quiet_ = quiet_ || enterQuiet();
     const timespec pause{0, 250'000'000};
     nanosleep(&pause, nullptr);
     tcflush(STDIN_FILENO, TCIFLUSH);
@@ -135,25 +162,15 @@ void PosixConsole::pauseAndDiscardKeys()
 
 void PosixConsole::waitForKey()
 {
-    termios saved{};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    quiet.c_cc[VMIN] = 1;
-    quiet.c_cc[VTIME] = 0;
-    waiting.saved = saved;
-    waiting.quiet = quiet;
-    installHandlers();
-    waiting.active = 1;
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    quiet_ = quiet_ || enterQuiet();
+    if (!quiet_) return;
     char key = 0;
     ssize_t got = 0;
     do got = ::read(STDIN_FILENO, &key, 1);
     while (got < 0 && errno == EINTR);
     if (got > 0) drainInput(STDIN_FILENO);
-    waiting.active = 0;
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
-    uninstallHandlers();
+    leaveQuiet();
+    quiet_ = false;
 }
 
 }  // namespace dialclock

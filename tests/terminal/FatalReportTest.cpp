@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <thread>
 
@@ -149,10 +150,13 @@ TEST_P(FatalReportTest, ReportsWhereTheUserLooksAndEndsWithStatusOne)
 
     if (c.prompts) {
         ASSERT_TRUE(player.waitFor(prompt, 5s)) << "no prompt: " << ::testing::PrintToString(player.output());
-        // Typed while the prompt pauses: neither echoed nor taken as the answer.
-        for (int tries = 0; tries < 500 && !echoIsOff(player.master()); ++tries) std::this_thread::sleep_for(1ms);
-        ASSERT_TRUE(echoIsOff(player.master())) << "echo is still on at the prompt";
+        // Typed while the prompt pauses, which the program is seen to do before and after:
+        // neither echoed nor taken as the answer.
+        ASSERT_TRUE(waitUntilBlockedIn(pid, {SYS_nanosleep, SYS_clock_nanosleep}, 5s)) << "no pause before the key";
+        ASSERT_TRUE(echoIsOff(player.master())) << "echo is still on during the pause";
         player.type("abc");
+        const long call = blockedIn(pid);
+        if (call != SYS_nanosleep && call != SYS_clock_nanosleep) std::cout << "the pause may have ended before the keys came\n";
         ASSERT_TRUE(waitUntilBlockedIn(pid, {SYS_read}, 5s)) << "the program does not wait for a key";
         EXPECT_TRUE(stillRunning(pid)) << "a key typed ahead ended the wait";
         player.type("x");

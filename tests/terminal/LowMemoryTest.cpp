@@ -28,7 +28,6 @@ constexpr bool sanitized = false;
 #endif
 
 constexpr char outOfMemory[] = "dialclock: out of memory\r\n";  // through the terminal's ONLCR
-constexpr char loaderFailure[] = "error while loading shared libraries";
 
 enum class Outcome { loaderFailed, reported, ran, wrong };
 
@@ -74,7 +73,8 @@ Start startWithin(long kilobytes)
                            (output.find(enterSequence) == std::string::npos || output.find(leaveSequence) != std::string::npos);
     if (!givenBack || ending.status == -1 || !WIFEXITED(ending.status)) return start;
     const int status = WEXITSTATUS(ending.status);
-    if (status == 127 && output.find(loaderFailure) != std::string::npos) start.outcome = Outcome::loaderFailed;
+    // The dynamic loader's own complaint (a library it cannot map, no room for thread data).
+    if (status == 127 && !output.ends_with(outOfMemory)) start.outcome = Outcome::loaderFailed;
     else if (status == 1 && output.ends_with(outOfMemory) && output.find("dialclock:") == output.size() - sizeof outOfMemory + 1)
         start.outcome = Outcome::reported;
     else if (status == 0 && framed) start.outcome = Outcome::ran;
