@@ -265,12 +265,13 @@ refusedFontCase() {
     [[ "$pane" == *"Path/File access error in module ZOBRIK1  at address 1000:00A7"* ]] || fail "no report in the terminal: $pane"
     [[ "$pane" == *"Hit any key to return to system"* ]] || fail "no prompt in the terminal: $pane"
     noWindowWithin 1 "at the prompt"
-    # The key counts once the prompt's pause is over and the terminal is quiet: no echo, no lines.
-    local tty
-    tty=$(tmux -L "$server" display-message -p '#{pane_tty}')
-    for _ in $(seq 100); do
-        [[ "$(stty -F "$tty" -a 2>/dev/null)" == *"-icanon"*"-echo "* ]] && break
-        sleep 0.05
+    # The key counts once the prompt's pause is over: the program reads its standard input.
+    local pid readCall
+    pid=$(pgrep -P "$(tmux -L "$server" display-message -p '#{pane_pid}')" -x dialclock | head -n1)
+    readCall=$(case "$(uname -m)" in aarch64 | riscv64) echo 63 ;; *) echo 0 ;; esac)
+    for _ in $(seq 250); do
+        [[ "$(cat "/proc/$pid/syscall" 2>/dev/null)" == "$readCall 0x0 "* ]] && break
+        sleep 0.02
     done
     [ -e "$work/status" ] && fail "ended without waiting for a key"
     tmux -L "$server" send-keys x

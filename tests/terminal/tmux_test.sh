@@ -67,6 +67,9 @@ clockInForeground() {
 clockRaw() { clockInForeground && [[ "$(settings)" == *"-isig"*"-icanon"*"-echo "* ]]; }
 # The prompt's wait: no echo, a key at a time.
 promptQuiet() { clockInForeground && [[ "$(settings)" != *"-isig"* ]] && [[ "$(settings)" == *"-icanon"*"-echo "* ]]; }
+# Blocked reading its standard input: the prompt's pause is over and the key is awaited.
+readCall=$(case "$(uname -m)" in aarch64 | riscv64) echo 63 ;; *) echo 0 ;; esac)
+awaitingKey() { local pid; pid=$(clockPid); [ -n "$pid" ] && [[ "$(cat "/proc/$pid/syscall" 2>/dev/null)" == "$readCall 0x0 "* ]]; }
 stopped() { [[ "$(ps -o stat= -p "$1")" == *T* ]]; }
 onClockScreen() { [ "$(paneFormat '#{alternate_on}')" = 1 ]; }
 # Once the clock has ended, the shell is asked for its status.
@@ -81,7 +84,7 @@ reportCase() {
     mkdir "$work/kamenic.fon"
     startShell "$work"
     runClock
-    waitUntil '[[ "$(pane)" == *"$prompt"* ]] && promptQuiet' 5 || fail "no quiet prompt"
+    waitUntil '[[ "$(pane)" == *"$prompt"* ]] && promptQuiet && awaitingKey' 5 || fail "no quiet prompt"
     onClockScreen && fail "the prompt is on the clock's screen"
     tmux -L "$server" send-keys x
     endedWith 1
@@ -111,13 +114,13 @@ promptStopCase() {
     mkdir "$work/kamenic.fon"
     startShell "$work"
     runClock
-    waitUntil '[[ "$(pane)" == *"$prompt"* ]] && promptQuiet' 5 || fail "no quiet prompt"
+    waitUntil '[[ "$(pane)" == *"$prompt"* ]] && promptQuiet && awaitingKey' 5 || fail "no quiet prompt"
     local pid
     pid=$(clockPid)
     kill -TSTP "$pid"
     waitUntil 'stopped $pid' 5 || fail "not stopped"
     run fg
-    waitUntil '[[ "$(pane | sed -n "/^\$ fg\$/,\$p")" == *"$prompt"* ]] && promptQuiet' 5 || fail "the prompt was not shown again"
+    waitUntil '[[ "$(pane | sed -n "/^\$ fg\$/,\$p")" == *"$prompt"* ]] && promptQuiet && awaitingKey' 5 || fail "the prompt was not shown again"
     tmux -L "$server" send-keys x
     endedWith 1
     echo "stopped at the prompt and continued: the prompt is shown again and a key ends it"
