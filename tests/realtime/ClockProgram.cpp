@@ -38,8 +38,8 @@ ClockProgram::ClockProgram(Options options)
     launch.set = {{"TERM", "xterm-256color"}, {"TZ", options.timeZone}};
     if (options.fakedStart) {
         if (libfaketime().empty()) throw std::runtime_error("libfaketime is not installed");
-        offsetFile_ = std::filesystem::temp_directory_path() / ("dialclock-faketime-" + std::to_string(getpid()) + "-" +
-                                                                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        offsetDirectory_ = std::make_unique<TemporaryDirectory>("dialclock-faketime");
+        offsetFile_ = *offsetDirectory_ / "offset";
         launch.set.emplace_back("LD_PRELOAD", libfaketime().string());
         launch.set.emplace_back("FAKETIME_TIMESTAMP_FILE", offsetFile_.string());
         launch.set.emplace_back("FAKETIME_NO_CACHE", "1");
@@ -64,7 +64,6 @@ ClockProgram::~ClockProgram()
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    if (!offsetFile_.empty()) std::filesystem::remove(offsetFile_);
 }
 
 void ClockProgram::writeOffset()

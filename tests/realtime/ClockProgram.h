@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "TerminalPlayer.h"
+#include "support/TemporaryDirectory.h"
 
 namespace dialclock::testing {
 
@@ -54,6 +56,7 @@ private:
     void writeOffset();
 
     TerminalPlayer player_{TerminalKind::kitty};
+    std::unique_ptr<TemporaryDirectory> offsetDirectory_;
     std::filesystem::path offsetFile_;
     double offset_ = 0;
     std::chrono::steady_clock::time_point started_;

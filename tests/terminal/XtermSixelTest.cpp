@@ -9,6 +9,7 @@
 
 #include "support/ExpectedFrame.h"
 #include "support/FrameCompare.h"
+#include "support/TemporaryDirectory.h"
 
 namespace dialclock::testing {
 namespace {
@@ -55,7 +56,8 @@ TEST(XtermSixelTest, TheScreenshotShowsTheFrame)
 {
     for (const char* program : {"xvfb-run", "Xvfb", "xterm", "import", "faketime"})
         if (!have(program)) GTEST_SKIP() << program << " is not installed";
-    const std::filesystem::path shot = std::filesystem::temp_directory_path() / ("dialclock-xterm-" + std::to_string(getpid()) + ".ppm");
+    const TemporaryDirectory directory("dialclock-xterm");
+    const std::filesystem::path shot = directory / "screen.ppm";
     // A sanitized program wants its runtime loaded first; faketime's library comes before it.
     const std::string command =
         "cd '" DIALCLOCK_DATA_DIR "' && TZ=UTC xvfb-run -a -s '-screen 0 1280x1024x24' sh -c \""
