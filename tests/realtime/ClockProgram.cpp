@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ClockProcess.h"
+#include "PassFrames.h"
 
 namespace dialclock::testing {
 
@@ -108,6 +109,27 @@ bool ClockProgram::waitForFrames(int count, std::chrono::milliseconds limit) con
         std::this_thread::sleep_for(20ms);
     }
     return true;
+}
+
+bool ClockProgram::waitForPasses(int count, std::chrono::milliseconds limit) const
+{
+    // The frames are decoded only until the first pass shows; the start-up frames before it are
+    // then known, and every later frame is a pass.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int framesSeen = -1;
+    for (;;) {
+        const int sent = frames();
+        if (sent != framesSeen) {
+            framesSeen = sent;
+            if (startUpFrames_ < 0) {
+                const int passes = passFramesIn(output());
+                if (passes > 0) startUpFrames_ = sent - passes;
+            }
+            if (startUpFrames_ >= 0 && sent - startUpFrames_ >= count) return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
 }
 
 int ClockProgram::endWithKey(std::chrono::milliseconds limit)
