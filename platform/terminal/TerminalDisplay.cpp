@@ -38,7 +38,7 @@ constexpr int kittyPictureDepth = -1'000'000;
 // Patches are images of their own, ids from here on; after this many the picture is sent anew,
 // so that the terminal never holds many.
 constexpr int firstKittyPatchId = 3;
-constexpr int kittyPatchLimit = 200;
+constexpr int kittyPatchLimit = 120;
 
 std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H'; }
 
