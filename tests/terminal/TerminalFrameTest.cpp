@@ -137,6 +137,7 @@ TEST(TerminalDisplayTest, KittyTerminalsGetTheFinishedStartUpPictureOnceThenOnly
         run.player.waitQuiet(100ms);
         const std::string startUpOutput = run.player.output();
         EXPECT_EQ(count(startUpOutput, "a=T"), 1u) << "one image at start-up, kitty " << editing;
+        EXPECT_EQ(count(startUpOutput, "a=f"), 0u) << "and no edit of it";
         EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, PictureMode::kitty, playedSize())) << "start-up, kitty " << editing;
 
         run.state.hands.previousSecond = -1;
