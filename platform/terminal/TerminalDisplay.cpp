@@ -40,6 +40,13 @@ constexpr int kittyPictureDepth = -1'000'000;
 constexpr int firstKittyPatchId = 3;
 constexpr int kittyPatchLimit = 120;
 
+Rect unite(const Rect& a, const Rect& b)
+{
+    const int left = std::min(a.x, b.x);
+    const int top = std::min(a.y, b.y);
+    return {left, top, std::max(a.x + a.width, b.x + b.width) - left, std::max(a.y + a.height, b.y + b.height) - top};
+}
+
 std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H'; }
 
 timespec asTimespec(std::chrono::nanoseconds duration)
@@ -229,6 +236,7 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
     if (previous != 0) out += kittyDelete(previous);
     for (int patch = 0; patch < kittyPatches_; ++patch) out += kittyDelete(firstKittyPatchId + patch);
     kittyPatches_ = 0;
+    kittyPatchAreas_.assign(static_cast<std::size_t>(pixels_.columns) * pixels_.rows, Rect{});
 }
 
 // kitty edits the shown image in place. Other terminals with its protocol get each changed
@@ -244,12 +252,21 @@ void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
         replaceKittyPicture(out);
         return;
     }
-    for (const Rect& area : areas) {
+    for (Rect area : areas) {
         const int x = area.x * pixels_.scale;
         const int y = area.y * pixels_.scale;
-        out += moveTo(pixels_.column + x / pixels_.cellWidth, pixels_.row + y / pixels_.cellHeight);
+        const int column = x / pixels_.cellWidth;
+        const int row = y / pixels_.cellHeight;
+        // Konsole keeps one image a cell: a patch takes the place of the last one placed at its
+        // cell, which could uncover older ones. So each patch covers every earlier one of its cell.
+        Rect& covered = kittyPatchAreas_[static_cast<std::size_t>(row) * pixels_.columns + column];
+        if (!covered.empty()) area = unite(area, covered);
+        covered = area;
+        const int left = area.x * pixels_.scale;
+        const int top = area.y * pixels_.scale;
+        out += moveTo(pixels_.column + column, pixels_.row + row);
         kitty_.place(out, *screen_, area, pixels_.scale, firstKittyPatchId + kittyPatches_, kittyPictureDepth + 1 + kittyPatches_,
-                     x % pixels_.cellWidth, y % pixels_.cellHeight);
+                     left - column * pixels_.cellWidth, top - row * pixels_.cellHeight);
         ++kittyPatches_;
     }
 }

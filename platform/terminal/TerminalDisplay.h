@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/DisplayDevice.h"
 #include "platform/terminal/ClockChangeWatch.h"
@@ -76,6 +77,7 @@ private:
     KittyEncoder kitty_;
     int imageId_ = 0;  // the kitty image shown, 0 for none
     int kittyPatches_ = 0;  // images placed over it since it was sent
+    std::vector<Rect> kittyPatchAreas_;  // by cell of the picture: what the patches placed there cover
     bool firstPictureHeld_ = false;
     bool repaintAll_ = true;
     bool gone_ = false;

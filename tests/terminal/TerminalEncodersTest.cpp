@@ -118,7 +118,7 @@ TEST(KittyEncoderTest, EveryCommandReachesAStrictTerminalWholeAndExact)
         std::string patch = "\x1b[" + std::to_string(py / 16 + 1) + ";" + std::to_string(px / 8 + 1) + "H";
         encoder.place(patch, after, area, scale, 7, -9, px % 8, py % 16);
         TerminalPicture patched(200, 100, 8, 16);
-        patched.setKittyFrameEditing(false);
+        patched.playKonsole();
         patched.feed(whole + patch);
         ASSERT_TRUE(patched.problems().empty()) << patched.problems().front();
         EXPECT_EQ(kittyDifferences(patched, expected, scale, 0, 0), 0) << "patched, scale " << scale;

@@ -59,7 +59,7 @@ struct ClockOnTerminal {
         for (int turn = 0; turn < 10; ++turn) display.idle(10ms);
         player.waitQuiet(100ms);
         TerminalPicture picture(TerminalPlayer::columns, TerminalPlayer::rows, TerminalPlayer::cellWidth, TerminalPlayer::cellHeight);
-        picture.setKittyFrameEditing(kind != TerminalKind::konsole);
+        if (kind == TerminalKind::konsole) picture.playKonsole();
         picture.feed(player.output());
         return picture;
     }

@@ -284,6 +284,8 @@ void TerminalPicture::finishKittyCommand()
         const int offsetX = keyNumber(kittyKeys_, "X");
         const int offsetY = keyNumber(kittyKeys_, "Y");
         if (offsetX >= cellWidth_ || offsetY >= cellHeight_) problems_.push_back("a kitty image offset past its cell");
+        if (oneImageACell_)
+            std::erase_if(images_, [&](const auto& entry) { return entry.second.column == column_ && entry.second.row == row_; });
         images_[id] = KittyImage{width, height, column_, row_, offsetX, offsetY, keyNumber(kittyKeys_, "z"), ++kittyPlacements_,
                                  std::move(rgb)};
         return;

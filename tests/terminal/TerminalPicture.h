@@ -17,14 +17,20 @@ namespace dialclock::testing {
 // kitty commands are held to the protocol and to what kitty 0.26.5 does: a chunk carries at most
 // 4096 base64 bytes, a multiple of 4 but in the last; every chunk asks for no reply (q=2), or the
 // reply would arrive as keys; a frame edit whose later chunks do not name a=f, r= and i= again is
-// dropped, as kitty drops it. A terminal without frame editing (Konsole) drops every edit. What
-// is dropped is said in problems().
+// dropped, as kitty drops it. What is dropped is said in problems().
 class TerminalPicture {
 public:
     TerminalPicture(int columns, int rows, int cellWidth, int cellHeight);
 
-    // kitty 0.26.5 edits shown images in place (a=f); Konsole 22.12 does not.
-    void setKittyFrameEditing(bool editing) { kittyFrameEditing_ = editing; }
+    // kitty 0.26.5 edits shown images in place (a=f) and stacks any number of images; Konsole
+    // 22.12 has no frame editing, and an image placed at a cell takes the place of the one placed
+    // there before (measured: twenty 20 x 20 images at one cell, each a pixel further right,
+    // left the last alone on the screen).
+    void playKonsole()
+    {
+        kittyFrameEditing_ = false;
+        oneImageACell_ = true;
+    }
 
     void feed(std::string_view bytes);
 
@@ -71,6 +77,7 @@ private:
     int column_ = 0, row_ = 0;
     int foreground_ = -1, background_ = -1;
     bool kittyFrameEditing_ = true;
+    bool oneImageACell_ = false;
     std::map<std::string, std::string> kittyKeys_;  // of the command whose chunks are arriving
     std::string kittyPayload_;
     bool kittyDropped_ = false;  // the command arriving is dropped
