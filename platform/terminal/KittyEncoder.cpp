@@ -16,6 +16,12 @@ namespace {
 
 constexpr std::size_t chunkSize = 4096;  // base64 bytes per command, a multiple of 4
 
+// An 8 KB window and a 4096-entry hash: the pieces sent are small and repeat row by row, and
+// compress as well as with zlib's 32 KB and 32768 (measured on the clock's own edits: 7056 bytes
+// against 7068), while resetting for each piece clears 8 KB instead of 64.
+constexpr int windowBits = 13;
+constexpr int memoryLevel = 6;
+
 constexpr char base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 void appendNumber(std::string& out, int value)
@@ -39,9 +45,9 @@ void appendKey(std::string& out, std::string_view name, int value)
 // compressed one at a time, so memory stays one enlarged row and zlib's window whatever the
 // scale; the whole-frame RGB would be 0.9 MB at scale 1 and grow with its square.
 struct KittyEncoder::Deflater {
-    Deflater()
+    explicit Deflater(int level)
     {
-        if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("zlib could not start");
+        if (deflateInit2(&stream, level, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("zlib could not start");
     }
     ~Deflater() { deflateEnd(&stream); }
     Deflater(const Deflater&) = delete;
@@ -81,10 +87,23 @@ private:
 
     void encode(const std::uint8_t* bytes, std::size_t size)
     {
-        for (std::size_t i = 0; i < size; ++i) {
-            group[carried++] = bytes[i];
+        while (carried > 0 && size > 0) {
+            group[carried++] = *bytes++;
+            --size;
             if (carried == 3) appendGroup(3);
         }
+        const std::size_t whole = size / 3 * 3;
+        const std::size_t start = base64->size();
+        base64->resize(start + whole / 3 * 4);
+        char* digits = base64->data() + start;
+        for (std::size_t i = 0; i < whole; i += 3) {
+            const std::uint32_t bits = std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+            *digits++ = base64Digits[bits >> 18 & 63];
+            *digits++ = base64Digits[bits >> 12 & 63];
+            *digits++ = base64Digits[bits >> 6 & 63];
+            *digits++ = base64Digits[bits & 63];
+        }
+        for (std::size_t i = whole; i < size; ++i) group[carried++] = bytes[i];
     }
 
     // The first `count` bytes of `group` as four base64 digits, padded with '='.
@@ -109,7 +128,7 @@ private:
     int carried = 0;
 };
 
-KittyEncoder::KittyEncoder() : deflater_(std::make_unique<Deflater>()) {}
+KittyEncoder::KittyEncoder(int level) : deflater_(std::make_unique<Deflater>(level)) {}
 
 KittyEncoder::~KittyEncoder() = default;
 
@@ -125,10 +144,10 @@ void KittyEncoder::encodePixels(const Screen& screen, const Rect& area, int scal
         std::uint8_t* rgb = line.data();
         for (int x = area.x; x < area.x + area.width; ++x) {
             const Rgb colour = palette[pixels[static_cast<std::size_t>(x)] & 0x0F];
-            for (int i = 0; i < scale; ++i) {
-                *rgb++ = colour.red;
-                *rgb++ = colour.green;
-                *rgb++ = colour.blue;
+            for (int i = 0; i < scale; ++i, rgb += 3) {
+                rgb[0] = colour.red;
+                rgb[1] = colour.green;
+                rgb[2] = colour.blue;
             }
         }
         for (int i = 0; i < scale; ++i) deflater.add(line.data(), lineBytes);

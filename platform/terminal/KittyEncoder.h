@@ -19,7 +19,10 @@ class Screen;
 // grown to the largest command sent, encoding allocates nothing. Commands are appended to `out`.
 class KittyEncoder {
 public:
-    KittyEncoder();
+    static constexpr int defaultLevel = 1;
+
+    // zlib's level, 1 (fastest) to 9 (smallest).
+    explicit KittyEncoder(int level = defaultLevel);
     ~KittyEncoder();
     KittyEncoder(const KittyEncoder&) = delete;
     KittyEncoder& operator=(const KittyEncoder&) = delete;

@@ -12,10 +12,23 @@
 #include "platform/terminal/DamageRectangles.h"
 #include "platform/terminal/KittyEncoder.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define DIALCLOCK_SANITIZED_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define DIALCLOCK_SANITIZED_MALLOC 1
+#endif
+#endif
+
 namespace {
 
 bool counting = false;
 long allocations = 0;
+
+}  // namespace
+
+#ifndef DIALCLOCK_SANITIZED_MALLOC
+namespace {
 
 void* counted(void* pointer)
 {
@@ -25,15 +38,6 @@ void* counted(void* pointer)
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-#define DIALCLOCK_SANITIZED_MALLOC 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define DIALCLOCK_SANITIZED_MALLOC 1
-#endif
-#endif
-
-#ifndef DIALCLOCK_SANITIZED_MALLOC
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
