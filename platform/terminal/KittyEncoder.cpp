@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -139,16 +140,21 @@ void KittyEncoder::encodePixels(const Screen& screen, const Rect& area, int scal
     const std::size_t lineBytes = static_cast<std::size_t>(area.width) * scale * 3;
     if (line.size() < lineBytes) line.resize(lineBytes);
     deflater.start(payload_);
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        const auto pixels = screen.row(y);
+    // Locals and a copy of the palette, so the byte stores below cannot be taken to change them.
+    std::uint8_t colours[16][3];
+    for (std::size_t i = 0; i < 16; ++i) {
+        colours[i][0] = palette[i].red;
+        colours[i][1] = palette[i].green;
+        colours[i][2] = palette[i].blue;
+    }
+    const int width = area.width;
+    const int end = area.y + area.height;
+    for (int y = area.y; y < end; ++y) {
+        const ColourIndex* pixels = screen.row(y).data() + area.x;
         std::uint8_t* rgb = line.data();
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            const Rgb colour = palette[pixels[static_cast<std::size_t>(x)] & 0x0F];
-            for (int i = 0; i < scale; ++i, rgb += 3) {
-                rgb[0] = colour.red;
-                rgb[1] = colour.green;
-                rgb[2] = colour.blue;
-            }
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* colour = colours[pixels[x] & 0x0F];
+            for (int i = 0; i < scale; ++i, rgb += 3) std::memcpy(rgb, colour, 3);
         }
         for (int i = 0; i < scale; ++i) deflater.add(line.data(), lineBytes);
     }
