@@ -225,11 +225,18 @@ void KittyEncoder::edit(std::string& out, const Screen& screen, const Rect& area
     appendChunked(out);
 }
 
+void appendKittyDelete(std::string& out, int imageId)
+{
+    out += "\x1b_Ga=d,d=I,i=";
+    appendNumber(out, imageId);
+    out += ",q=2\x1b\\";
+}
+
 std::string kittyDelete(int imageId)
 {
-    std::string out = "\x1b_Ga=d,d=I";
-    appendKey(out, "i=", imageId);
-    return out + ",q=2\x1b\\";
+    std::string out;
+    appendKittyDelete(out, imageId);
+    return out;
 }
 
 }  // namespace dialclock

@@ -53,6 +53,7 @@ private:
 
 // Deletes image `imageId` and frees its data.
 std::string kittyDelete(int imageId);
+void appendKittyDelete(std::string& out, int imageId);
 
 // Deletes every image on the screen and frees their data.
 inline constexpr char kittyDeleteAll[] = "\x1b_Ga=d,d=A,q=2\x1b\\";

@@ -175,16 +175,21 @@ void TerminalDisplay::present()
         firstPictureHeld_ = true;
         return;
     }
-    std::string frame = repaintAll_ ? wholePicture() : changedPicture();
+    // One buffer for every frame: once it has grown, a pass allocates nothing here.
+    frame_.clear();
+    if (capabilities_.synchronizedOutput) frame_ += synchronizedStart;
+    const std::size_t nothing = frame_.size();
+    if (repaintAll_) wholePicture(frame_);
+    else changedPicture(frame_);
     repaintAll_ = false;
-    if (frame.empty()) return;
-    if (capabilities_.synchronizedOutput) frame = synchronizedStart + frame + synchronizedEnd;
-    send(std::move(frame));
+    if (frame_.size() == nothing) return;
+    if (capabilities_.synchronizedOutput) frame_ += synchronizedEnd;
+    send(frame_);
 }
 
-std::string TerminalDisplay::wholePicture()
+void TerminalDisplay::wholePicture(std::string& out)
 {
-    std::string out = blackScreen;
+    out += blackScreen;
     if (mode_ != Mode::kitty && imageId_ != 0) {
         out += kittyDeleteAll;  // a resize took the pixels away
         imageId_ = 0;
@@ -196,14 +201,14 @@ std::string TerminalDisplay::wholePicture()
     case Mode::cells: out += cells_->render(*screen_, true); break;
     case Mode::none: break;
     }
-    return out + cursorHome;
+    out += cursorHome;
 }
 
-std::string TerminalDisplay::changedPicture()
+void TerminalDisplay::changedPicture(std::string& out)
 {
     const Damage& damage = screen_->damage();
-    if (damage.empty()) return {};
-    std::string out;
+    if (damage.empty()) return;
+    const std::size_t start = out.size();
     switch (mode_) {
     case Mode::kitty: kittyChanges(out, damage); break;
     case Mode::sixel: {
@@ -222,8 +227,7 @@ std::string TerminalDisplay::changedPicture()
     case Mode::cells: out += cells_->render(*screen_, false); break;
     case Mode::none: break;
     }
-    if (out.empty()) return out;
-    return out + cursorHome;
+    if (out.size() > start) out += cursorHome;
 }
 
 // A new image under the other id, the old one and its patches deleted in the same write: no flicker.
@@ -233,8 +237,8 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
     imageId_ = previous == 1 ? 2 : 1;
     out += moveTo(pixels_.column, pixels_.row);
     kitty_.transmit(out, *screen_, pixels_.scale, imageId_, kittyPictureDepth);
-    if (previous != 0) out += kittyDelete(previous);
-    for (int patch = 0; patch < kittyPatches_; ++patch) out += kittyDelete(firstKittyPatchId + patch);
+    if (previous != 0) appendKittyDelete(out, previous);
+    for (int patch = 0; patch < kittyPatches_; ++patch) appendKittyDelete(out, firstKittyPatchId + patch);
     kittyPatches_ = 0;
     kittyPatchAreas_.assign(static_cast<std::size_t>(pixels_.columns) * pixels_.rows, Rect{});
 }
@@ -243,7 +247,8 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
 // rectangle as a small image over the picture, at its cell and the pixel offset within it.
 void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
 {
-    const std::vector<Rect> areas = damageRectangles(damage, 16);
+    std::vector<Rect>& areas = kittyAreas_;
+    damageRectangles(damage, 16, areas);
     if (capabilities_.editsKittyFrames()) {
         for (const Rect& area : areas) kitty_.edit(out, *screen_, area, pixels_.scale, imageId_);
         return;
@@ -304,7 +309,7 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
     return moveTo(pixels_.column + firstColumn, pixels_.row + firstRow) + encodeSixel(image);
 }
 
-void TerminalDisplay::send(std::string frame)
+void TerminalDisplay::send(std::string_view frame)
 {
     output_ += frame;
     flushOutput();
