@@ -58,12 +58,23 @@ void drawLine(Screen& screen, PointF from, PointF to, ColourIndex colour)
     const bool xMajor = dx >= dy;
     const long major = xMajor ? dx : dy;
     const long minor = xMajor ? dy : dx;
-    for (long k = 0; k <= major; ++k) {
-        const long minorSteps = (4 * k * minor + 3 * major) / (4 * major);
+    // Step k sits (4 k minor + 3 major) / (4 major) minor steps along, rounded down; the quotient
+    // and remainder are carried from step to step instead of dividing for every pixel.
+    const long denominator = 4 * major;
+    const long increment = 4 * minor;  // never more than the denominator: minor <= major
+    long minorSteps = 0;
+    long remainder = 3 * major;
+    const auto nextPixel = [&](long k) {
         const long xSteps = xMajor ? k : minorSteps;
         const long ySteps = xMajor ? minorSteps : k;
-        screen.setPixel(xa + static_cast<int>(xSteps), ya + yStep * static_cast<int>(ySteps), colour);
-    }
+        const std::pair<int, int> pixel{xa + static_cast<int>(xSteps), ya + yStep * static_cast<int>(ySteps)};
+        remainder += increment;
+        const bool carry = remainder >= denominator;  // as arithmetic: no branch to mispredict
+        minorSteps += carry;
+        remainder -= carry ? denominator : 0;
+        return pixel;
+    };
+    screen.setPixels(major + 1, nextPixel, colour);
 }
 
 void plotPoint(Screen& screen, PointF point, ColourIndex colour)
