@@ -45,13 +45,17 @@ TEST(SixelEncoderTest, LibsixelDecodesEveryIndexBack)
 #endif
 }
 
-TEST(SixelEncoderTest, DefinesTheSixteenRegistersAndKeepsPixelsBelowTheImage)
+TEST(SixelEncoderTest, DefinesTheRegistersOfItsColoursOnlyAndKeepsPixelsBelowTheImage)
 {
     const std::string sixel = encodeSixel(IndexImage{2, 1, {Blue, Yellow}});
     EXPECT_TRUE(sixel.starts_with("\x1bP0;1;0q\"1;1;2;1")) << "pixels no colour sets stay as they were";
+    // Register i is palette colour i in every image, in percent: 170 of 255 is 67, 85 is 33.
     EXPECT_NE(sixel.find("#1;2;0;0;67"), std::string::npos);
     EXPECT_NE(sixel.find("#14;2;100;100;33"), std::string::npos);
-    EXPECT_NE(sixel.find("#15;2;100;100;100"), std::string::npos);
+    EXPECT_EQ(sixel.find("#15;"), std::string::npos) << "white is not in the image";
+    EXPECT_EQ(sixel.find("#0;"), std::string::npos) << "black is not in the image";
+    // One band: blue's sixel "@" (top row only) in column 0, then yellow's after a carriage return.
+    EXPECT_NE(sixel.find("#1@$#14?@"), std::string::npos) << sixel;
     EXPECT_TRUE(sixel.ends_with("\x1b\\"));
 }
 
