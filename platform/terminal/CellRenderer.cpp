@@ -103,6 +103,11 @@ void CellRenderer::appendCell(const Cell& cell, std::string& out)
     ColourIndex foreground = cell.top;
     ColourIndex background = cell.bottom;
     const char* glyph = upperHalf;
+    if (cell.top == cell.bottom && cell.top == background_ && (!isBright(cell.top) || !noBrightBackgrounds_)) {
+        // One colour on the background already set: a space says it in one byte, no colour change.
+        out += ' ';
+        return;
+    }
     if (cell.top == cell.bottom) {
         glyph = fullBlock;
         background = background_ == 0xFF ? ColourIndex{Black} : background_;

@@ -8,6 +8,7 @@
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/SixelEncoder.h"
+#include "screen/Primitives.h"
 #include "screen/Screen.h"
 
 namespace dialclock {
@@ -144,6 +145,21 @@ TEST(CellRendererTest, SendsOnlyTheCellsThatChanged)
     screen.setPixel(100, 100, Yellow);
     const std::string update = renderer.render(screen, false);
     EXPECT_EQ(update, "\x1b[7;13H\x1b[93;40m\u2580\x1b[0m") << ::testing::PrintToString(update);
+}
+
+TEST(CellRendererTest, ACellOfTheBackgroundColourIsASpace)
+{
+    // 80 columns of 60 half cells over 640 x 480: cell (12, 6) is pixels 96-103, its halves rows
+    // 96-103 and 104-111.
+    Screen screen;
+    CellRenderer renderer({0, 0, 80, 60}, CellColours::ansi16, false);
+    renderer.render(screen, true);
+    screen.clearDamage();
+    fillBox(screen, 96, 96, 119, 111, Blue);
+    fillBox(screen, 96, 96, 103, 103, Yellow);
+    const std::string update = renderer.render(screen, false);
+    // Yellow over blue sets both colours; the two all-blue cells after it need no colour change.
+    EXPECT_EQ(update, "\x1b[7;13H\x1b[93;44m\u2580  \x1b[0m") << ::testing::PrintToString(update);
 }
 
 TEST(CellRendererTest, TheBrightColourGoesInTheForegroundWhereBackgroundsAreDark)
