@@ -67,7 +67,6 @@ std::string encodeSixel(const IndexImage& image)
     // Each band's sixels for all 16 colours, made in one pass over its pixels.
     std::vector<std::uint8_t> bits(16 * static_cast<std::size_t>(image.width));
     for (int top = 0; top < image.height; top += bandHeight) {
-        std::fill(bits.begin(), bits.end(), std::uint8_t{0});
         std::array<bool, 16> present{};
         const int rows = std::min(bandHeight, image.height - top);
         for (int r = 0; r < rows; ++r) {
@@ -83,7 +82,9 @@ std::string encodeSixel(const IndexImage& image)
             if (!present[colour]) continue;
             if (!first) out += '$';
             first = false;
-            appendColourLine(out, colour, bits.data() + std::size_t{colour} * image.width, image.width);
+            std::uint8_t* line = bits.data() + std::size_t{colour} * image.width;
+            appendColourLine(out, colour, line, image.width);
+            std::fill(line, line + image.width, std::uint8_t{0});  // only the lines in use need clearing
         }
         if (top + bandHeight < image.height) out += '-';
     }

@@ -238,6 +238,17 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
             continue;
         }
         const auto row = screen_->row(sourceY);
+        if (y > 0 && (top + y - 1) / scale == sourceY) {
+            std::copy(line - image.width, line, line);  // the same screen row as the line above
+            continue;
+        }
+        if (scale == 1) {
+            // Pixel for pixel: the part on the screen copied whole, black beyond it.
+            const int onScreen = std::clamp(Screen::width - left, 0, image.width);
+            if (onScreen > 0) std::copy_n(row.begin() + left, onScreen, line);
+            std::fill(line + onScreen, line + image.width, Black);
+            continue;
+        }
         for (int x = 0; x < image.width; ++x) {
             const int sourceX = sourceColumns[static_cast<std::size_t>(x)];
             line[x] = sourceX < Screen::width ? row[static_cast<std::size_t>(sourceX)] : ColourIndex{Black};
