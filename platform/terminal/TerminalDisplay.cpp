@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -72,6 +73,7 @@ TerminalDisplay::TerminalDisplay(int fd, TerminalEnvironment environment, Option
 TerminalDisplay::~TerminalDisplay()
 {
     restoreStartMode();
+    if (wakeTimer_ >= 0) ::close(wakeTimer_);
     if (options_.ownsFd && fd_ >= 0) ::close(fd_);
 }
 
@@ -293,6 +295,9 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
     const int left = firstColumn * pixels_.cellWidth;
     const int top = firstRow * pixels_.cellHeight;
     const int scale = pixels_.scale;
+    // The screen column of each image column, worked out once for all rows.
+    std::vector<int> sourceColumns(static_cast<std::size_t>(image.width));
+    for (int x = 0; x < image.width; ++x) sourceColumns[static_cast<std::size_t>(x)] = (left + x) / scale;
     for (int y = 0; y < image.height; ++y) {
         const int sourceY = (top + y) / scale;
         ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
@@ -301,8 +306,19 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
             continue;
         }
         const auto row = screen_->row(sourceY);
+        if (y > 0 && (top + y - 1) / scale == sourceY) {
+            std::copy(line - image.width, line, line);  // the same screen row as the line above
+            continue;
+        }
+        if (scale == 1) {
+            // Pixel for pixel: the part on the screen copied whole, black beyond it.
+            const int onScreen = std::clamp(Screen::width - left, 0, image.width);
+            if (onScreen > 0) std::copy_n(row.begin() + left, onScreen, line);
+            std::fill(line + onScreen, line + image.width, Black);
+            continue;
+        }
         for (int x = 0; x < image.width; ++x) {
-            const int sourceX = (left + x) / scale;
+            const int sourceX = sourceColumns[static_cast<std::size_t>(x)];
             line[x] = sourceX < Screen::width ? row[static_cast<std::size_t>(sourceX)] : ColourIndex{Black};
         }
     }
@@ -342,19 +358,22 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     }
     releaseHeldPicture();
     if (input_.hasKey()) return;
-    pollfd fds[3] = {
+    pollfd fds[4] = {
         {fd_, static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0},
         {state_.signalFd(), POLLIN, 0},
         {clockChange_ ? clockChange_->fd() : -1, POLLIN, 0},
+        {-1, POLLIN, 0},
     };
     auto timeout = deadline - Clock::now();
     if (input_.hasIncomplete()) timeout = std::min<Clock::duration>(timeout, escapeWait);
     const timespec wait = asTimespec(timeout);
-    const int ready = ::ppoll(fds, 3, &wait, nullptr);
-    if (ready <= 0) {
-        giveUpOnIncompleteInput();
-        return;
-    }
+    // The kernel lets a poll's own timeout run late by a thousandth of it (a millisecond for the
+    // wait to the next second); a timer in the poll set fires on time.
+    const bool timed = armWakeTimer(timeout);
+    fds[3] = {timed ? wakeTimer_ : -1, POLLIN, 0};
+    const int ready = ::ppoll(fds, 4, timed ? nullptr : &wait, nullptr);
+    if (ready <= 0 || fds[3].revents & POLLIN) giveUpOnIncompleteInput();
+    if (ready <= 0) return;
     if (fds[0].revents & (POLLHUP | POLLERR)) {
         gone_ = true;  // hung up: every further poll would return at once
         return;
@@ -364,6 +383,15 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     }
     if (fds[1].revents & POLLIN) repaintAfterSignal(state_.takeEvents());
     if (fds[2].revents & POLLIN) clockChange_->rearm();  // the clock was set: the caller reads it again at once
+}
+
+bool TerminalDisplay::armWakeTimer(std::chrono::nanoseconds timeout)
+{
+    if (wakeTimer_ < 0) wakeTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (wakeTimer_ < 0) return false;
+    // Never zero, which would disarm it: a wait that is already over fires at once.
+    const itimerspec when{{0, 0}, asTimespec(std::max(timeout, std::chrono::nanoseconds{1}))};
+    return ::timerfd_settime(wakeTimer_, 0, &when, nullptr) == 0;
 }
 
 void TerminalDisplay::repaintAfterSignal(TerminalState::Event event)

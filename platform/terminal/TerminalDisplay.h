@@ -63,6 +63,8 @@ private:
     void send(std::string_view frame);
     bool flushOutput();
     void repaintAfterSignal(TerminalState::Event event);
+    // Sets the idle wait's timer to fire after `timeout`; false when there is no timer to set.
+    bool armWakeTimer(std::chrono::nanoseconds timeout);
 
     int fd_;
     TerminalEnvironment environment_;
@@ -86,6 +88,7 @@ private:
     std::string frame_;   // the frame being made
     std::string output_;  // what the terminal has not taken yet: at most one frame
     std::shared_ptr<ClockChangeWatch> clockChange_;
+    int wakeTimer_ = -1;  // a timerfd, made on the first idle wait
     std::chrono::steady_clock::time_point lastInputAt_{};
 };
 
