@@ -60,7 +60,7 @@ TEST(LongRunTest, TenMinutesDrawEverySecondOnceInOrderInBoundedMemory)
     EXPECT_TRUE(framesShowPlan(program.output(), start, count, {}, latestLate, passFrames)) << "passes drawn in " << seconds << " s";
 }
 
-TEST(LongRunTest, TwentySecondsUnderMemcheckHaveNoInvalidAccessAndNoLeak)
+TEST(LongRunTest, FifteenPassesUnderMemcheckHaveNoInvalidAccessAndNoLeak)
 {
     const std::filesystem::path valgrind = DIALCLOCK_VALGRIND;
     if (valgrind.empty() || !std::filesystem::exists(valgrind)) GTEST_SKIP() << "valgrind is not installed";
@@ -73,7 +73,9 @@ TEST(LongRunTest, TwentySecondsUnderMemcheckHaveNoInvalidAccessAndNoLeak)
                           {valgrind.string(), "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite,indirect,possible",
                            "--errors-for-leak-kinds=definite,indirect,possible", "--error-exitcode=" + std::to_string(memcheckFailed),
                            "--log-file=" + log.string()}});
-    program.sleepUntil(20);
+    // Fifteen passes, however long memcheck takes for them on a busy machine.
+    constexpr int passes = 15;
+    const bool ran = program.waitForPasses(passes, 120s);
     const int frames = program.frames();
     const int status = program.endWithKey(30s);
 
@@ -82,7 +84,7 @@ TEST(LongRunTest, TwentySecondsUnderMemcheckHaveNoInvalidAccessAndNoLeak)
     ASSERT_NE(status, -1) << "the program did not end on a key";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << report;
     EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
-    EXPECT_GE(frames, 15) << "it hardly ran";
+    EXPECT_TRUE(ran) << "fewer than " << passes << " passes in two minutes";
     std::cout << "frames under memcheck: " << frames << '\n';
     if (!HasFailure()) std::filesystem::remove(log);
 }
