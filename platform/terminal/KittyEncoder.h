@@ -19,7 +19,7 @@ class Screen;
 // grown to the largest command sent, encoding allocates nothing. Commands are appended to `out`.
 class KittyEncoder {
 public:
-    static constexpr int defaultLevel = 1;
+    static constexpr int defaultLevel = 3;  // as fast as 1 on the clock's pieces, a tenth smaller
 
     // zlib's level, 1 (fastest) to 9 (smallest).
     explicit KittyEncoder(int level = defaultLevel);
