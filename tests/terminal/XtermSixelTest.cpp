@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "support/ExpectedFrame.h"
 #include "support/FrameCompare.h"
+#include "support/TemporaryDirectory.h"
 
 namespace dialclock::testing {
 namespace {
@@ -51,21 +53,9 @@ bool withinOne(const std::uint8_t* rgb, Rgb expected)
     return std::abs(rgb[0] - expected.red) <= 1 && std::abs(rgb[1] - expected.green) <= 1 && std::abs(rgb[2] - expected.blue) <= 1;
 }
 
-TEST(XtermSixelTest, TheScreenshotShowsTheFrame)
+// The screenshot holds the frame of 12:34:56.00, each pixel within one of its colour.
+::testing::AssertionResult showsTheFrame(const Picture& picture)
 {
-    for (const char* program : {"xvfb-run", "Xvfb", "xterm", "import", "faketime"})
-        if (!have(program)) GTEST_SKIP() << program << " is not installed";
-    const std::filesystem::path shot = std::filesystem::temp_directory_path() / ("dialclock-xterm-" + std::to_string(getpid()) + ".ppm");
-    // A sanitized program wants its runtime loaded first; faketime's library comes before it.
-    const std::string command =
-        "cd '" DIALCLOCK_DATA_DIR "' && TZ=UTC xvfb-run -a -s '-screen 0 1280x1024x24' sh -c \""
-        "xterm -ti vt340 -geometry 120x45+0+0 -e env -u DISPLAY ASAN_OPTIONS=verify_asan_link_order=0 faketime -f '2024-01-09 12:34:56' '" DIALCLOCK_BINARY "' & "
-        "sleep 4; import -window root -depth 8 '" + shot.string() + "'; kill \\$! \" >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    Picture picture;
-    ASSERT_TRUE(readPpm(shot, picture)) << shot;
-    std::filesystem::remove(shot);
-
     // The picture's top-left pixel is blue: the first blue pixel row by row.
     int left = -1, top = -1;
     for (int y = 0; y < picture.height && top < 0; ++y)
@@ -75,9 +65,9 @@ TEST(XtermSixelTest, TheScreenshotShowsTheFrame)
                 top = y;
                 break;
             }
-    ASSERT_GE(top, 0) << "no picture in the screenshot";
-    ASSERT_LE(left + Screen::width, picture.width);
-    ASSERT_LE(top + Screen::height, picture.height);
+    if (top < 0) return ::testing::AssertionFailure() << "no picture in the screenshot";
+    if (left + Screen::width > picture.width || top + Screen::height > picture.height)
+        return ::testing::AssertionFailure() << "the picture at " << left << "," << top << " does not fit the screenshot";
 
     const std::unique_ptr<Screen> expected = expectedFrame(LocalTime{2024, 1, 9, 12, 34, 56, 0});
     Screen shown;
@@ -88,8 +78,46 @@ TEST(XtermSixelTest, TheScreenshotShowsTheFrame)
             shown.setPixel(x, y, static_cast<ColourIndex>(nearestIndex(rgb)));
             offColour += !withinOne(rgb, palette[expected->pixel(x, y)]);
         }
-    EXPECT_TRUE(framesEqual(*expected, shown, "xterm-vt340"));
-    EXPECT_EQ(offColour, 0) << "pixels more than 1 off in a channel";
+    ::testing::AssertionResult same = framesEqual(*expected, shown, "xterm-vt340");
+    if (!same) return same;
+    if (offColour != 0) return ::testing::AssertionFailure() << offColour << " pixels more than 1 off in a channel";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(XtermSixelTest, TheScreenshotShowsTheFrame)
+{
+    for (const char* program : {"xvfb-run", "Xvfb", "xterm", "import", "faketime"})
+        if (!have(program)) GTEST_SKIP() << program << " is not installed";
+    const TemporaryDirectory directory("dialclock-xterm");
+    const std::filesystem::path shot = directory / "screen.ppm";
+    const std::filesystem::path enough = directory / "enough";
+    // A screenshot a second until the test has seen the frame or a minute has passed; each is
+    // written aside and renamed, so the test never reads half of one. A sanitized program wants
+    // its runtime loaded first; faketime's library comes before it.
+    const std::string command =
+        "cd '" DIALCLOCK_DATA_DIR "' && TZ=UTC xvfb-run -a -s '-screen 0 1280x1024x24' sh -c \""
+        "xterm -ti vt340 -geometry 120x45+0+0 -e env -u DISPLAY ASAN_OPTIONS=verify_asan_link_order=0 faketime -f '2024-01-09 12:34:56' '" DIALCLOCK_BINARY "' & "
+        "for i in \\$(seq 60); do sleep 1; [ -e '" + enough.string() + "' ] && break; "
+        "import -window root -depth 8 'ppm:" + shot.string() + ".next' && mv '" + shot.string() + ".next' '" + shot.string() + "'; done; "
+        "kill \\$! \" >/dev/null 2>&1";
+    int status = -1;
+    std::thread screenshots([&] { status = std::system(command.c_str()); });
+    ::testing::AssertionResult shown = ::testing::AssertionFailure() << "no screenshot";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(70);
+    std::filesystem::file_time_type lastRead{};
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::error_code missing;
+        const auto written = std::filesystem::last_write_time(shot, missing);
+        if (missing || written == lastRead) continue;
+        lastRead = written;
+        Picture picture;
+        if (readPpm(shot, picture)) shown = showsTheFrame(picture);
+    }
+    std::ofstream{enough};
+    screenshots.join();
+    EXPECT_EQ(status, 0) << command;
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
