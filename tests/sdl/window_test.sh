@@ -249,7 +249,7 @@ noWindowWithin() {  # SECONDS LABEL
 # Started from a terminal (tmux, which also keeps what the user sees) on a desktop, in a folder
 # where the font cannot be opened.
 refusedFontCase() {
-    need tmux
+    need tmux pgrep
     startXvfb 1024 768
     mkdir "$work/kamenic.fon"
     local server="dialclock-window-test-$$"

@@ -19,7 +19,7 @@ shift 3
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; echo "--- status: $(cat "$work/status" 2>/dev/null)"; echo "--- the pane:"; pane; exit 1; }
-command -v tmux >/dev/null || skip "tmux is not installed"
+for tool in tmux pgrep ps stty; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
 
 work=$(mktemp -d)
 server="dialclock-tmux-test-$$"
