@@ -105,6 +105,7 @@ std::vector<std::pair<std::string, std::string>> Desktop::environment() const
         {"XDG_DATA_HOME", (home_ / "data").string()},
         {"XDG_RUNTIME_DIR", (home_ / "run").string()},
         {"TZ", "UTC"},
+        {"LANG", "C.UTF-8"},
     };
     if (!waylandSocket_.empty()) set.emplace_back("WAYLAND_DISPLAY", waylandSocket_);
     return set;

@@ -31,7 +31,7 @@ Sighting FrameWatch::waitForSecond(int first, int last, double seconds)
         }
         ++sighting.shotsWithPicture;
         for (int second = first; second <= last; ++second) {
-            const int differing = differingPixels(*shot, *place, expected(second), kind_.colours);
+            const int differing = differingPixels(*shot, *place, expected(second), kind_.colours, sighting.fewestDiffering);
             sighting.fewestDiffering = std::min(sighting.fewestDiffering, differing);
             if (differing == 0) {
                 sighting.second = second;

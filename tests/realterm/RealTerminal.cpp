@@ -131,14 +131,20 @@ std::vector<std::string> clockCommand(const FakedClock& clock)
 }
 
 RealTerminal::RealTerminal(const TerminalKind& kind, bool defaultSize, const std::vector<std::string>& command)
+    : RealTerminal(kind, defaultSize, [&](const std::filesystem::path&) { return command; })
+{
+}
+
+RealTerminal::RealTerminal(const TerminalKind& kind, bool defaultSize, const CommandInHome& command)
     : desktop_(kind.screen, kind.wayland)
 {
     ChildLaunch launch;
-    launch.command = joined(joined(defaultSize ? kind.unsized : kind.sized, kind.runs), command);
+    launch.command = joined(joined(defaultSize ? kind.unsized : kind.sized, kind.runs), command(desktop_.home()));
     launch.directory = desktop_.home();
     launch.set = desktop_.environment();
     launch.set.insert(launch.set.end(), kind.environment.begin(), kind.environment.end());
-    launch.unset = {"TMUX", "STY", "COLORTERM", "LD_PRELOAD", "FAKETIME*"};
+    launch.set.emplace_back("PS1", "clock-test$ ");
+    launch.unset = {"TMUX", "STY", "COLORTERM", "LD_PRELOAD", "FAKETIME*", "ENV"};
     if (!kind.wayland) launch.unset.emplace_back("WAYLAND_DISPLAY");
     launch.log = desktop_.home() / "terminal.log";
     terminal_ = std::make_unique<ChildProcess>(launch);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,7 +48,10 @@ std::string libfaketimePath();
 // The terminal on its own desktop, running `command` (by default the clock on a faked clock).
 class RealTerminal {
 public:
+    using CommandInHome = std::function<std::vector<std::string>(const std::filesystem::path& home)>;
     RealTerminal(const TerminalKind& kind, bool defaultSize, const std::vector<std::string>& command);
+    // The command is made once the desktop's home folder exists.
+    RealTerminal(const TerminalKind& kind, bool defaultSize, const CommandInHome& command);
     ~RealTerminal();
     RealTerminal(const RealTerminal&) = delete;
     RealTerminal& operator=(const RealTerminal&) = delete;

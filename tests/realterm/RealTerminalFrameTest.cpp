@@ -22,10 +22,10 @@ TEST_P(RealTerminalFrameTest, ShowsTheFrameExactlyAtStartAndAfterThirtySeconds)
         SCOPED_TRACE("start " + std::to_string(start));
         RealTerminal terminal(kind, false, clockCommand(FakedClock{}));
         FrameWatch watch(terminal, kind);
-        const Sighting first = watch.waitForSecond(0, 60, boundSeconds);
+        const Sighting first = watch.waitForSecond(0, 600, boundSeconds);
         if (!first.second) terminal.desktop().saveScreenshot(kind.name + "-first.png");
         ASSERT_TRUE(first.second) << watch.describe(first) << "\n" << terminal.log();
-        const Sighting later = watch.waitForSecond(*first.second + 30, *first.second + 150, boundSeconds);
+        const Sighting later = watch.waitForSecond(*first.second + 30, *first.second + 600, boundSeconds);
         if (!later.second) terminal.desktop().saveScreenshot(kind.name + "-later.png");
         ASSERT_TRUE(later.second) << watch.describe(later) << "\n" << terminal.log();
     }

@@ -37,10 +37,11 @@ std::optional<PicturePlace> findPicture(const Screenshot& shot, int scale, Colou
     return std::nullopt;
 }
 
-int differingPixels(const Screenshot& shot, const PicturePlace& place, const Screen& expected, ColourMatch colours)
+int differingPixels(const Screenshot& shot, const PicturePlace& place, const Screen& expected, ColourMatch colours,
+                    int enough)
 {
     int differing = 0;
-    for (int y = 0; y < Screen::height; ++y)
+    for (int y = 0; y < Screen::height && differing <= enough; ++y)
         for (int x = 0; x < Screen::width; ++x) {
             const Rgb colour = palette[expected.pixel(x, y)];
             bool same = true;

@@ -23,8 +23,10 @@ struct PicturePlace {
 std::optional<PicturePlace> findPicture(const Screenshot& shot, int scale, ColourMatch colours);
 
 // How many picture pixels the screenshot shows in another colour than `expected` (at a scale
-// above 1, a pixel counts once however many of its screen pixels are off).
-int differingPixels(const Screenshot& shot, const PicturePlace& place, const Screen& expected, ColourMatch colours);
+// above 1, a pixel counts once however many of its screen pixels are off); counting stops past
+// `enough`.
+int differingPixels(const Screenshot& shot, const PicturePlace& place, const Screen& expected, ColourMatch colours,
+                    int enough = Screen::width * Screen::height);
 
 // The picture as it is on the screenshot, each pixel the nearest palette colour.
 Screen pictureOnShot(const Screenshot& shot, const PicturePlace& place);

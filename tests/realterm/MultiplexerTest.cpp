@@ -1,0 +1,196 @@
+// End to end: the real program in tmux and in GNU screen (with Debian's own /etc/screenrc), each
+// inside xterm under Xvfb at xterm's default 80 × 24. The multiplexer's own copy of its screen must
+// show the captions and the banner as text; after the key that ends the clock the screen must be
+// clean and neither the pane's, the window's nor xterm's title changed.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "RealTerminal.h"
+
+namespace dialclock::testing {
+namespace {
+
+constexpr double boundSeconds = 60;
+const std::string banner = "Ručičkové hodiny: místní čas a dnešní datum. Stiskem libovolné klávesy skončíte.";
+const std::regex timeCaption("12:[34][0-9]:[0-5][0-9]");
+const std::string dateCaption = "09.01.2024";
+const std::string prompt = "clock-test$";  // the shell's PS1, less the space a copy trims
+
+std::string output(const std::string& command)
+{
+    std::string text;
+    if (FILE* in = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, got);
+        pclose(in);
+    }
+    return text;
+}
+
+bool waitUntil(const std::function<bool()>& done, double seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// Clean: nothing on the screen but the shell's prompt.
+bool onlyPrompts(const std::string& text)
+{
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const auto end = line.find_last_not_of(' ');
+        if (end != std::string::npos && line.substr(0, end + 1) != prompt) return false;
+    }
+    return true;
+}
+
+// How a test drives one multiplexer: its copy of the screen, its titles, keys typed into it.
+struct Multiplexer {
+    std::string name;
+    std::vector<std::string> needs;
+    std::function<std::vector<std::string>(const std::filesystem::path& home)> command;
+    std::function<std::string(const RealTerminal&)> screenText;
+    std::function<std::string(const RealTerminal&)> title;
+    std::function<void(const RealTerminal&, const std::string&)> type;
+    std::function<std::string(const std::string&)> asCopied;  // how text reads in its copy of the screen
+};
+
+std::string asItIs(const std::string& text) { return text; }
+
+// GNU screen 4.9's hardcopy keeps only the low byte of each character's code point.
+std::string lowBytes(const std::string& utf8)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+        char32_t code = length == 1 ? lead : lead & (0x7f >> length);
+        for (int k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+        bytes += static_cast<char>(code & 0xff);
+        i += length;
+    }
+    return bytes;
+}
+
+std::string tmuxCall(const RealTerminal& terminal, const std::string& arguments)
+{
+    return output("tmux -S '" + (terminal.desktop().home() / "tmux.socket").string() + "' " + arguments + " 2>/dev/null");
+}
+
+std::string screenCall(const RealTerminal& terminal, const std::string& arguments)
+{
+    return output("SCREENDIR='" + (terminal.desktop().home() / "screens").string() + "' screen -S clock " + arguments +
+                  " 2>/dev/null");
+}
+
+const Multiplexer& tmux()
+{
+    static const Multiplexer multiplexer{
+        "tmux",
+        {"tmux"},
+        [](const std::filesystem::path& home) {
+            // A login shell would take its prompt from /etc/profile.
+            return std::vector<std::string>{"tmux", "-S", (home / "tmux.socket").string(), "-f", "/dev/null", "new-session",
+                                            "env PS1='" + prompt + " ' sh"};
+        },
+        [](const RealTerminal& terminal) { return tmuxCall(terminal, "capture-pane -p"); },
+        [](const RealTerminal& terminal) { return tmuxCall(terminal, "display-message -p '#{pane_title}'"); },
+        [](const RealTerminal& terminal, const std::string& keys) { tmuxCall(terminal, "send-keys -l '" + keys + "'"); },
+        asItIs,
+    };
+    return multiplexer;
+}
+
+const Multiplexer& gnuScreen()
+{
+    static const Multiplexer multiplexer{
+        "screen",
+        {"screen"},
+        [](const std::filesystem::path& home) {
+            std::filesystem::create_directories(home / "screens");
+            std::filesystem::permissions(home / "screens", std::filesystem::perms::owner_all);
+            return std::vector<std::string>{"env", "SCREENDIR=" + (home / "screens").string(), "screen", "-S", "clock", "sh"};
+        },
+        [](const RealTerminal& terminal) {
+            const auto copy = terminal.desktop().home() / "hardcopy.txt";
+            std::filesystem::remove(copy);
+            screenCall(terminal, "-X hardcopy '" + copy.string() + "'");
+            waitUntil([&] { return std::filesystem::exists(copy); }, 5);
+            std::ifstream in(copy);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        },
+        [](const RealTerminal& terminal) { return screenCall(terminal, "-Q title"); },
+        [](const RealTerminal& terminal, const std::string& keys) { screenCall(terminal, "-X stuff '" + keys + "'"); },
+        lowBytes,
+    };
+    return multiplexer;
+}
+
+std::string xtermTitle(const RealTerminal& terminal)
+{
+    const std::string display = "DISPLAY=" + terminal.desktop().display();
+    return output(display + " xdotool search --classname xterm getwindowname %@ 2>/dev/null");
+}
+
+class MultiplexerTest : public ::testing::TestWithParam<const Multiplexer*> {};
+
+TEST_P(MultiplexerTest, ShowsTheTextsAndLeavesNoTrace)
+{
+    const Multiplexer& multiplexer = *GetParam();
+    for (const auto& program : multiplexer.needs)
+        if (!programInstalled(program)) GTEST_SKIP() << program << " not installed";
+    if (const std::string missing = missingPrograms(xtermVt340()); !missing.empty()) GTEST_SKIP() << missing << " not installed";
+    if (!programInstalled("xdotool")) GTEST_SKIP() << "xdotool not installed";
+
+    // The command is typed into the multiplexer's shell, so it is kept short in a script.
+    TerminalKind kind = xtermVt340();
+    kind.screen = {1024, 768};
+    std::filesystem::path home;
+    auto terminal = std::make_unique<RealTerminal>(kind, true, [&](const std::filesystem::path& folder) {
+        home = folder;
+        std::ofstream script(folder / "clock.sh");
+        std::string line = "exec";
+        for (const auto& word : clockCommand(FakedClock{})) line += " '" + word + "'";
+        script << line << "\n";
+        return multiplexer.command(folder);
+    });
+    ASSERT_TRUE(waitUntil([&] { return multiplexer.screenText(*terminal).find(prompt) != std::string::npos; }, boundSeconds))
+        << multiplexer.name << " showed no prompt:\n" << multiplexer.screenText(*terminal) << terminal->log();
+    const std::string titleBefore = multiplexer.title(*terminal);
+    const std::string xtermTitleBefore = xtermTitle(*terminal);
+
+    multiplexer.type(*terminal, "clear; sh " + (home / "clock.sh").string() + "\r");
+    std::string shown;
+    const bool readable = waitUntil([&] {
+        shown = multiplexer.screenText(*terminal);
+        return shown.find(multiplexer.asCopied(banner)) != std::string::npos && shown.find(dateCaption) != std::string::npos &&
+               std::regex_search(shown, timeCaption);
+    }, boundSeconds);
+    EXPECT_TRUE(readable) << "the captions and the banner are not all text on " << multiplexer.name << "'s screen:\n" << shown;
+
+    multiplexer.type(*terminal, "x");
+    std::string after;
+    EXPECT_TRUE(waitUntil([&] {
+        after = multiplexer.screenText(*terminal);
+        return after.find(prompt) != std::string::npos && onlyPrompts(after);
+    }, boundSeconds)) << "the clock left this on " << multiplexer.name << "'s screen:\n" << after;
+    EXPECT_EQ(multiplexer.title(*terminal), titleBefore);
+    EXPECT_EQ(xtermTitle(*terminal), xtermTitleBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Multiplexers, MultiplexerTest, ::testing::Values(&tmux(), &gnuScreen()),
+                         [](const auto& info) { return info.param->name; });
+
+}  // namespace
+}  // namespace dialclock::testing
