@@ -31,6 +31,22 @@ constexpr char synchronizedEnd[] = "\x1b[?2026l";
 constexpr char blackScreen[] = "\x1b[0;40m\x1b[2J";
 constexpr char cursorHome[] = "\x1b[H";
 
+// The kitty picture lies deep below the text, so an error report written later stays readable;
+// each patch lies one above the last. Both stay above the cells' background colours, which kitty
+// draws over images lower than INT32_MIN / 2.
+constexpr int kittyPictureDepth = -1'000'000;
+// Patches are images of their own, ids from here on; after this many the picture is sent anew,
+// so that the terminal never holds many.
+constexpr int firstKittyPatchId = 3;
+constexpr int kittyPatchLimit = 120;
+
+Rect unite(const Rect& a, const Rect& b)
+{
+    const int left = std::min(a.x, b.x);
+    const int top = std::min(a.y, b.y);
+    return {left, top, std::max(a.x + a.width, b.x + b.width) - left, std::max(a.y + a.height, b.y + b.height) - top};
+}
+
 std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H'; }
 
 timespec asTimespec(std::chrono::nanoseconds duration)
@@ -70,6 +86,7 @@ bool TerminalDisplay::enterGraphicsMode(const Screen& screen)
     chooseMode();
     clockChange_ = options_.clockChange ? options_.clockChange : watchSystemClock();
     repaintAll_ = true;
+    firstPictureHeld_ = false;
     return true;
 }
 
@@ -132,7 +149,7 @@ void TerminalDisplay::chooseMode()
     if (capabilities_.kittyGraphics && pixels) {
         mode_ = Mode::kitty;
         pixels_ = *pixels;
-        state_.setCleanup(kittyDelete(1) + kittyDelete(2));
+        state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) : kittyDeleteAll);
     } else if (capabilities_.sixel && sixelPixels) {
         mode_ = Mode::sixel;
         pixels_ = *sixelPixels;
@@ -151,6 +168,13 @@ void TerminalDisplay::present()
         repaintAll_ = true;
         return;
     }
+    if (mode_ == Mode::kitty && imageId_ == 0 && !firstPictureHeld_) {
+        // The first picture is the bare blue fill, presented before the font is read; the dial
+        // follows at once. One whole image of the finished picture is sent instead, at the next
+        // present or when the program first waits or reads.
+        firstPictureHeld_ = true;
+        return;
+    }
     std::string frame = repaintAll_ ? wholePicture() : changedPicture();
     repaintAll_ = false;
     if (frame.empty()) return;
@@ -161,14 +185,13 @@ void TerminalDisplay::present()
 std::string TerminalDisplay::wholePicture()
 {
     std::string out = blackScreen;
-    switch (mode_) {
-    case Mode::kitty: {
-        const int previous = imageId_;
-        imageId_ = previous == 1 ? 2 : 1;
-        out += moveTo(pixels_.column, pixels_.row) + kittyTransmit(*screen_, pixels_.scale, imageId_);
-        if (previous != 0) out += kittyDelete(previous);
-        break;
+    if (mode_ != Mode::kitty && imageId_ != 0) {
+        out += kittyDeleteAll;  // a resize took the pixels away
+        imageId_ = 0;
+        kittyPatches_ = 0;
     }
+    switch (mode_) {
+    case Mode::kitty: replaceKittyPicture(out); break;
     case Mode::sixel: out += sixelPatch(0, 0, pixels_.columns, pixels_.rows); break;
     case Mode::cells: out += cells_->render(*screen_, true); break;
     case Mode::none: break;
@@ -182,17 +205,7 @@ std::string TerminalDisplay::changedPicture()
     if (damage.empty()) return {};
     std::string out;
     switch (mode_) {
-    case Mode::kitty:
-        if (!capabilities_.editsKittyFrames()) {
-            // A new image under the other id, the old one deleted in the same write: no flicker.
-            const int previous = imageId_;
-            imageId_ = previous == 1 ? 2 : 1;
-            out += moveTo(pixels_.column, pixels_.row) + kittyTransmit(*screen_, pixels_.scale, imageId_) +
-                   kittyDelete(previous);
-            break;
-        }
-        for (const Rect& area : damageRectangles(damage, 16)) out += kittyEdit(*screen_, area, pixels_.scale, imageId_);
-        break;
+    case Mode::kitty: kittyChanges(out, damage); break;
     case Mode::sixel: {
         // Cell rows in screen pixels, rounded down, so each band is a whole number of cells.
         const int band = std::max(1, pixels_.cellHeight / pixels_.scale);
@@ -211,6 +224,56 @@ std::string TerminalDisplay::changedPicture()
     }
     if (out.empty()) return out;
     return out + cursorHome;
+}
+
+// A new image under the other id, the old one and its patches deleted in the same write: no flicker.
+void TerminalDisplay::replaceKittyPicture(std::string& out)
+{
+    const int previous = imageId_;
+    imageId_ = previous == 1 ? 2 : 1;
+    out += moveTo(pixels_.column, pixels_.row);
+    kitty_.transmit(out, *screen_, pixels_.scale, imageId_, kittyPictureDepth);
+    if (previous != 0) out += kittyDelete(previous);
+    for (int patch = 0; patch < kittyPatches_; ++patch) out += kittyDelete(firstKittyPatchId + patch);
+    kittyPatches_ = 0;
+    kittyPatchAreas_.assign(static_cast<std::size_t>(pixels_.columns) * pixels_.rows, Rect{});
+}
+
+// kitty edits the shown image in place. Other terminals with its protocol get each changed
+// rectangle as a small image over the picture, at its cell and the pixel offset within it.
+void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
+{
+    const std::vector<Rect> areas = damageRectangles(damage, 16);
+    if (capabilities_.editsKittyFrames()) {
+        for (const Rect& area : areas) kitty_.edit(out, *screen_, area, pixels_.scale, imageId_);
+        return;
+    }
+    if (kittyPatches_ + std::ssize(areas) > kittyPatchLimit) {
+        replaceKittyPicture(out);
+        return;
+    }
+    for (Rect area : areas) {
+        const int x = area.x * pixels_.scale;
+        const int y = area.y * pixels_.scale;
+        const int column = x / pixels_.cellWidth;
+        const int row = y / pixels_.cellHeight;
+        // Konsole keeps one image a cell: a patch takes the place of the last one placed at its
+        // cell, which could uncover older ones. So each patch covers every earlier one of its cell.
+        Rect& covered = kittyPatchAreas_[static_cast<std::size_t>(row) * pixels_.columns + column];
+        if (!covered.empty()) area = unite(area, covered);
+        covered = area;
+        const int left = area.x * pixels_.scale;
+        const int top = area.y * pixels_.scale;
+        out += moveTo(pixels_.column + column, pixels_.row + row);
+        kitty_.place(out, *screen_, area, pixels_.scale, firstKittyPatchId + kittyPatches_, kittyPictureDepth + 1 + kittyPatches_,
+                     left - column * pixels_.cellWidth, top - row * pixels_.cellHeight);
+        ++kittyPatches_;
+    }
+}
+
+void TerminalDisplay::releaseHeldPicture()
+{
+    if (mode_ == Mode::kitty && imageId_ == 0 && firstPictureHeld_) present();
 }
 
 // Whole cells of the picture, so a terminal that blanks the rest of a partly covered cell never
@@ -272,6 +335,7 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
         nanosleep(&pause, nullptr);
         return;
     }
+    releaseHeldPicture();
     if (input_.hasKey()) return;
     pollfd fds[3] = {
         {fd_, static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0},
@@ -312,6 +376,7 @@ std::string TerminalDisplay::pollKey()
 {
     if (gone_) return terminalGoneKey;
     if (!state_.entered()) return {};
+    releaseHeldPicture();
     if (!input_.hasKey()) readInput();
     giveUpOnIncompleteInput();
     if (input_.hasKey()) return input_.takeKey();
@@ -362,6 +427,7 @@ void TerminalDisplay::restoreStartMode()
     screen_ = nullptr;
     mode_ = Mode::none;
     imageId_ = 0;
+    kittyPatches_ = 0;
 }
 
 std::unique_ptr<DisplayDevice> openTerminalDisplay()

@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/DisplayDevice.h"
 #include "platform/terminal/ClockChangeWatch.h"
 #include "platform/terminal/CellRenderer.h"
+#include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/TerminalCapabilities.h"
 #include "platform/terminal/TerminalInput.h"
@@ -53,6 +55,9 @@ private:
     void chooseMode();
     std::string wholePicture();
     std::string changedPicture();
+    void replaceKittyPicture(std::string& out);
+    void kittyChanges(std::string& out, const Damage& damage);
+    void releaseHeldPicture();
     std::string sixelPatch(int firstColumn, int firstRow, int endColumn, int endRow) const;
     void send(std::string frame);
     bool flushOutput();
@@ -69,7 +74,11 @@ private:
     PixelLayout pixels_;
     std::optional<CellRenderer> cells_;
     TerminalSize size_;
+    KittyEncoder kitty_;
     int imageId_ = 0;  // the kitty image shown, 0 for none
+    int kittyPatches_ = 0;  // images placed over it since it was sent
+    std::vector<Rect> kittyPatchAreas_;  // by cell of the picture: what the patches placed there cover
+    bool firstPictureHeld_ = false;
     bool repaintAll_ = true;
     bool gone_ = false;
     std::string output_;  // what the terminal has not taken yet: at most one frame
