@@ -40,11 +40,8 @@ std::string testName(const ::testing::TestParamInfo<const TerminalKind*>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalFrameTest,
-                         ::testing::Values(&konsole(), &xtermVt340(), &mlterm(), &foot()), testName);
-
-#ifdef DIALCLOCK_TEST_REAL_KITTY
-INSTANTIATE_TEST_SUITE_P(Kitty, RealTerminalFrameTest, ::testing::Values(&kitty(), &kittyDoubled()), testName);
-#endif
+                         ::testing::Values(&kitty(), &kittyDoubled(), &konsole(), &xtermVt340(), &mlterm(), &foot()),
+                         testName);
 
 }  // namespace
 }  // namespace dialclock::testing
