@@ -46,7 +46,7 @@ bool readPpm(FILE* in, Screenshot& shot)
 
 }  // namespace
 
-Desktop::Desktop(Size screen, std::optional<Size> waylandOutput) : home_(temporaryFolder())
+Desktop::Desktop(Size screen, std::optional<Size> waylandOutput, bool kiosk) : home_(temporaryFolder())
 {
     std::filesystem::create_directories(home_ / "run");
     std::filesystem::permissions(home_ / "run", std::filesystem::perms::owner_all);
@@ -69,7 +69,7 @@ Desktop::Desktop(Size screen, std::optional<Size> waylandOutput) : home_(tempora
 
     waylandSocket_ = "dialclock-" + std::to_string(getpid());
     ChildLaunch weston;
-    weston.command = {"weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so", "--idle-time=0",
+    weston.command = {"weston", "--backend=x11-backend.so", kiosk ? "--shell=kiosk-shell.so" : "--shell=desktop-shell.so", "--idle-time=0",
                       "--socket=" + waylandSocket_, "--width=" + std::to_string(waylandOutput->width),
                       "--height=" + std::to_string(waylandOutput->height)};
     weston.set = environment();

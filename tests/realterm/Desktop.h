@@ -20,7 +20,7 @@ struct Screenshot {
 };
 
 // A private X server (Xvfb, on a display number it picks itself), and for Wayland clients a weston
-// nested in it, showing one fullscreen client. Its home and runtime folders are temporary, so no
+// nested in it. Its home and runtime folders are temporary, so no
 // terminal remembers a window size from an earlier run.
 class Desktop {
 public:
@@ -28,8 +28,9 @@ public:
         int width;
         int height;
     };
-    // `wayland` gives weston an output of `waylandOutput` inside the X screen.
-    Desktop(Size screen, std::optional<Size> waylandOutput = std::nullopt);
+    // `waylandOutput` gives weston an output of that size inside the X screen, showing one client
+    // fullscreen (`kiosk`) or as a window at its own size.
+    Desktop(Size screen, std::optional<Size> waylandOutput = std::nullopt, bool kiosk = true);
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;

@@ -198,7 +198,7 @@ TEST_P(MultiplexerTest, LeavesNoTraceAfterTheKey)
     EXPECT_EQ(xtermTitle(*terminal_), xtermTitleBefore);
 }
 
-#ifdef DIALCLOCK_TEST_TEXT_IN_CELLS
+#ifdef DIALCLOCK_TEST_EVERY_SIZE
 TEST_P(MultiplexerTest, ShowsTheCaptionsAndTheBannerAsText)
 {
     startClock();

@@ -27,7 +27,8 @@ TerminalKind makeKitty(int scale)
     const int height = scale == 1 ? 520 : 1000;
     kind.sized = joined(kittyOptions, {"-o", "initial_window_width=" + std::to_string(width), "-o",
                                        "initial_window_height=" + std::to_string(height)});
-    kind.unsized = kittyOptions;
+    // Remote control lets a test read the terminal's text.
+    kind.unsized = joined(kittyOptions, {"-o", "allow_remote_control=yes", "--listen-on", "unix:kitty.socket"});
     kind.environment = {{"LIBGL_ALWAYS_SOFTWARE", "1"}};
     kind.scale = scale;
     return kind;
@@ -136,7 +137,7 @@ RealTerminal::RealTerminal(const TerminalKind& kind, bool defaultSize, const std
 }
 
 RealTerminal::RealTerminal(const TerminalKind& kind, bool defaultSize, const CommandInHome& command)
-    : desktop_(kind.screen, kind.wayland)
+    : desktop_(kind.screen, defaultSize && kind.wayland ? std::optional<Desktop::Size>({1024, 768}) : kind.wayland, !defaultSize)
 {
     ChildLaunch launch;
     launch.command = joined(joined(defaultSize ? kind.unsized : kind.sized, kind.runs), command(desktop_.home()));

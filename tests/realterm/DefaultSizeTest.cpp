@@ -1,0 +1,137 @@
+// End to end: the real program in each terminal at the window size the terminal picks itself
+// (kitty, Konsole, xterm, mlterm, foot in a weston window). Whatever way the picture is shown there,
+// the dial must come out round on the screenshot; where the terminal can give its text back, the
+// time and the date must be readable in it.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <regex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "RealTerminal.h"
+
+namespace dialclock::testing {
+namespace {
+
+constexpr double boundSeconds = 60;
+
+// The box round everything yellow on the screenshot: the dial and what is drawn inside it. Yellow
+// is loose here, since in cells a terminal shows ANSI yellow in its own shade.
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+};
+
+bool yellow(const std::uint8_t* rgb);
+
+Box yellowBox(const Screenshot& shot)
+{
+    Box box;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const std::uint8_t* rgb = shot.at(x, y);
+            if (!yellow(rgb)) continue;
+            box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+            box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+        }
+    return box;
+}
+
+bool yellow(const std::uint8_t* rgb) { return rgb[0] >= 180 && rgb[1] >= 180 && rgb[2] <= 140; }
+
+// A ring fills the box: on nearly every ray from the box's centre, yellow near the box's edge.
+bool ringFills(const Screenshot& shot, const Box& box)
+{
+    constexpr int rays = 72;
+    const double cx = box.left + (box.width() - 1) / 2.0, cy = box.top + (box.height() - 1) / 2.0;
+    const double radius = std::min(box.width(), box.height()) / 2.0;
+    int hits = 0;
+    for (int ray = 0; ray < rays; ++ray) {
+        const double angle = ray * 2 * 3.141592653589793 / rays;
+        bool hit = false;
+        for (double r = 0.85 * radius; r <= 1.02 * radius && !hit; r += 0.5) {
+            const int x = static_cast<int>(std::lround(cx + r * std::cos(angle)));
+            const int y = static_cast<int>(std::lround(cy + r * std::sin(angle)));
+            hit = x >= 0 && y >= 0 && x < shot.width && y < shot.height && yellow(shot.at(x, y));
+        }
+        hits += hit;
+    }
+    return hits >= rays * 9 / 10;
+}
+
+bool roundDial(const Screenshot& shot, const Box& box)
+{
+    constexpr double tolerance = 0.05;
+    return box.width() >= 60 && std::abs(box.width() - box.height()) <= tolerance * std::max(box.width(), box.height()) &&
+           ringFills(shot, box);
+}
+
+std::string output(const std::string& command)
+{
+    std::string text;
+    if (FILE* in = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, got);
+        pclose(in);
+    }
+    return text;
+}
+
+class DefaultSizeTest : public ::testing::TestWithParam<const TerminalKind*> {};
+
+TEST_P(DefaultSizeTest, ShowsARoundDial)
+{
+    const TerminalKind& kind = *GetParam();
+    if (const std::string missing = missingPrograms(kind); !missing.empty()) GTEST_SKIP() << missing << " not installed";
+    RealTerminal terminal(kind, true, clockCommand(FakedClock{}));
+    Box box;
+    bool round = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (const auto shot = terminal.desktop().screenshot()) {
+            box = yellowBox(*shot);
+            if ((round = roundDial(*shot, box))) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::cout << kind.name << ": the dial is " << box.width() << " x " << box.height() << " pixels at (" << box.left
+              << ", " << box.top << ")\n";
+    if (!round) terminal.desktop().saveScreenshot(kind.name + "-default.png");
+    EXPECT_TRUE(round) << kind.name << ": the yellow is " << box.width() << " x " << box.height() << " pixels";
+}
+
+#ifdef DIALCLOCK_TEST_EVERY_SIZE
+// kitty gives its text back through remote control.
+TEST(DefaultSizeTextTest, KittyShowsTheTimeAndTheDateAsText)
+{
+    if (const std::string missing = missingPrograms(kitty()); !missing.empty()) GTEST_SKIP() << missing << " not installed";
+    RealTerminal terminal(kitty(), true, clockCommand(FakedClock{}));
+    const std::string call = "kitty @ --to 'unix:" + (terminal.desktop().home() / "kitty.socket").string() + "' get-text 2>/dev/null";
+    const std::regex time("12:[34][0-9]:[0-5][0-9]");
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        text = output(call);
+        if (std::regex_search(text, time) && text.find("09.01.2024") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(std::regex_search(text, time)) << text;
+    EXPECT_NE(text.find("09.01.2024"), std::string::npos) << text;
+}
+#endif
+
+std::string testName(const ::testing::TestParamInfo<const TerminalKind*>& info) { return info.param->name; }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, DefaultSizeTest, ::testing::Values(&kitty(), &konsole(), &mlterm(), &foot()), testName);
+
+#ifdef DIALCLOCK_TEST_EVERY_SIZE
+// xterm's 80 x 24 cells show the half-block picture in the wrong colours.
+INSTANTIATE_TEST_SUITE_P(Xterm, DefaultSizeTest, ::testing::Values(&xtermVt340()), testName);
+#endif
+
+}  // namespace
+}  // namespace dialclock::testing
