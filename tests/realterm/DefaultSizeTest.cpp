@@ -70,17 +70,6 @@ bool roundDial(const Screenshot& shot, const Box& box)
            ringFills(shot, box);
 }
 
-std::string output(const std::string& command)
-{
-    std::string text;
-    if (FILE* in = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, got);
-        pclose(in);
-    }
-    return text;
-}
-
 class DefaultSizeTest : public ::testing::TestWithParam<const TerminalKind*> {};
 
 TEST_P(DefaultSizeTest, ShowsARoundDial)
@@ -105,6 +94,17 @@ TEST_P(DefaultSizeTest, ShowsARoundDial)
 }
 
 #ifdef DIALCLOCK_TEST_EVERY_SIZE
+std::string output(const std::string& command)
+{
+    std::string text;
+    if (FILE* in = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, got);
+        pclose(in);
+    }
+    return text;
+}
+
 // kitty gives its text back through remote control.
 TEST(DefaultSizeTextTest, KittyShowsTheTimeAndTheDateAsText)
 {
