@@ -90,6 +90,7 @@ TEST_P(DefaultSizeTest, ShowsARoundDial)
     std::cout << kind.name << ": the dial is " << box.width() << " x " << box.height() << " pixels at (" << box.left
               << ", " << box.top << ")\n";
     if (!round) terminal.desktop().saveScreenshot(kind.name + "-default.png");
+    terminal.keepScreenshot(kind.name + "-default");
     EXPECT_TRUE(round) << kind.name << ": the yellow is " << box.width() << " x " << box.height() << " pixels";
 }
 

@@ -187,6 +187,7 @@ TEST_P(MultiplexerTest, LeavesNoTraceAfterTheKey)
     const std::string xtermTitleBefore = xtermTitle(*terminal_);
     startClock();
     ASSERT_TRUE(waitUntil([&] { return showsClock(text()); }, boundSeconds)) << "no clock on " << multiplexer().name << ":\n" << text();
+    terminal_->keepScreenshot(multiplexer().name + "-cells");
 
     multiplexer().type(*terminal_, "x");
     std::string after;
@@ -208,6 +209,7 @@ TEST_P(MultiplexerTest, ShowsTheCaptionsAndTheBannerAsText)
         return shown.find(multiplexer().asCopied(banner)) != std::string::npos && shown.find(dateCaption) != std::string::npos &&
                std::regex_search(shown, timeCaption);
     }, boundSeconds)) << "the captions and the banner are not all text on " << multiplexer().name << "'s screen:\n" << shown;
+    terminal_->keepScreenshot(multiplexer().name);
 }
 #endif
 

@@ -1,5 +1,6 @@
 #include "RealTerminal.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -28,7 +29,7 @@ TerminalKind makeKitty(int scale)
     kind.sized = joined(kittyOptions, {"-o", "initial_window_width=" + std::to_string(width), "-o",
                                        "initial_window_height=" + std::to_string(height)});
     // Remote control lets a test read the terminal's text.
-    kind.unsized = joined(kittyOptions, {"-o", "allow_remote_control=yes", "--listen-on", "unix:kitty.socket"});
+    kind.unsized = joined(kittyOptions, {"-o", "allow_remote_control=yes", "--listen-on", "unix:{home}/kitty.socket"});
     kind.environment = {{"LIBGL_ALWAYS_SOFTWARE", "1"}};
     kind.scale = scale;
     return kind;
@@ -123,12 +124,19 @@ std::string libfaketimePath()
     return !library.empty() && std::filesystem::exists(library) ? library : std::string{};
 }
 
+// DIALCLOCK_PROGRAM names another build of the program to judge, for comparing builds.
+std::string programPath()
+{
+    const char* other = std::getenv("DIALCLOCK_PROGRAM");
+    return other && *other ? other : DIALCLOCK_BINARY;
+}
+
 std::vector<std::string> clockCommand(const FakedClock& clock)
 {
     // A sanitized program wants its runtime loaded first, and libfaketime comes before it.
     return {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-C", DIALCLOCK_DATA_DIR, "TZ=UTC",
             "LD_PRELOAD=" + libfaketimePath(), "FAKETIME=@" + clock.start + " x" + std::to_string(clock.speed),
-            "FAKETIME_DONT_FAKE_MONOTONIC=1", "ASAN_OPTIONS=verify_asan_link_order=0", DIALCLOCK_BINARY};
+            "FAKETIME_DONT_FAKE_MONOTONIC=1", "ASAN_OPTIONS=verify_asan_link_order=0", programPath()};
 }
 
 RealTerminal::RealTerminal(const TerminalKind& kind, bool defaultSize, const std::vector<std::string>& command)
@@ -141,6 +149,8 @@ RealTerminal::RealTerminal(const TerminalKind& kind, bool defaultSize, const Com
 {
     ChildLaunch launch;
     launch.command = joined(joined(defaultSize ? kind.unsized : kind.sized, kind.runs), command(desktop_.home()));
+    for (auto& word : launch.command)
+        if (const auto at = word.find("{home}"); at != std::string::npos) word.replace(at, 6, desktop_.home().string());
     launch.directory = desktop_.home();
     launch.set = desktop_.environment();
     launch.set.insert(launch.set.end(), kind.environment.begin(), kind.environment.end());
@@ -159,6 +169,16 @@ std::string RealTerminal::log() const
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+}  // namespace dialclock::testing
+
+namespace dialclock::testing {
+
+void RealTerminal::keepScreenshot(const std::string& name) const
+{
+    const char* folder = std::getenv("DIALCLOCK_SCREENSHOT_DIR");
+    if (folder && *folder) desktop_.saveScreenshot(std::filesystem::path(folder) / (name + ".png"));
 }
 
 }  // namespace dialclock::testing

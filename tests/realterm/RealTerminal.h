@@ -19,6 +19,7 @@ struct TerminalKind {
     std::vector<std::string> needs;      // programs that must be installed
     std::vector<std::string> sized;      // the terminal's command, with a window for the whole picture at `scale`
     std::vector<std::string> unsized;    // the same at the terminal's default window size
+                                         // ("{home}" in either stands for the desktop's home folder)
     std::vector<std::string> runs;       // what goes between the terminal's options and the command it runs
     std::vector<std::pair<std::string, std::string>> environment;
     Desktop::Size screen{1400, 1100};
@@ -59,6 +60,8 @@ public:
     const Desktop& desktop() const { return desktop_; }
     bool running() { return terminal_->running(); }
     std::string log() const;
+    // With DIALCLOCK_SCREENSHOT_DIR set, the screen as it is now, as `name`.png there.
+    void keepScreenshot(const std::string& name) const;
 
 private:
     Desktop desktop_;

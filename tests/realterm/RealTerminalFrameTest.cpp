@@ -25,6 +25,7 @@ TEST_P(RealTerminalFrameTest, ShowsTheFrameExactlyAtStartAndAfterThirtySeconds)
         const Sighting first = watch.waitForSecond(0, 600, boundSeconds);
         if (!first.second) terminal.desktop().saveScreenshot(kind.name + "-first.png");
         ASSERT_TRUE(first.second) << watch.describe(first) << "\n" << terminal.log();
+        if (start == 1) terminal.keepScreenshot(kind.name);
         const Sighting later = watch.waitForSecond(*first.second + 30, *first.second + 600, boundSeconds);
         if (!later.second) terminal.desktop().saveScreenshot(kind.name + "-later.png");
         ASSERT_TRUE(later.second) << watch.describe(later) << "\n" << terminal.log();
