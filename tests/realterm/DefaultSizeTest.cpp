@@ -127,12 +127,9 @@ TEST(DefaultSizeTextTest, KittyShowsTheTimeAndTheDateAsText)
 
 std::string testName(const ::testing::TestParamInfo<const TerminalKind*>& info) { return info.param->name; }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, DefaultSizeTest, ::testing::Values(&kitty(), &konsole(), &mlterm(), &foot()), testName);
-
-#ifdef DIALCLOCK_TEST_EVERY_SIZE
-// xterm's 80 x 24 cells show the half-block picture in the wrong colours.
-INSTANTIATE_TEST_SUITE_P(Xterm, DefaultSizeTest, ::testing::Values(&xtermVt340()), testName);
-#endif
+// xterm draws the half blocks only with the iso10646 "fixed" font of xfonts-base.
+INSTANTIATE_TEST_SUITE_P(Terminals, DefaultSizeTest, ::testing::Values(&kitty(), &konsole(), &xtermVt340(), &mlterm(), &foot()),
+                         testName);
 
 }  // namespace
 }  // namespace dialclock::testing

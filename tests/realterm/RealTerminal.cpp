@@ -70,6 +70,7 @@ const TerminalKind& xtermVt340()
         TerminalKind kind;
         kind.name = "xterm";
         kind.needs = {"xterm"};
+        kind.files = {"/usr/share/fonts/X11/misc/6x13.pcf.gz"};  // xfonts-base: the half blocks in "fixed"
         kind.sized = {"xterm", "-ti", "vt340", "-geometry", "120x45+0+0"};
         kind.unsized = {"xterm", "-ti", "vt340"};
         kind.runs = {"-e"};
@@ -114,6 +115,8 @@ std::string missingPrograms(const TerminalKind& kind)
     std::string missing;
     for (const auto& program : joined(kind.needs, {"Xvfb", "import"}))
         if (!programInstalled(program)) missing += (missing.empty() ? "" : ", ") + program;
+    for (const auto& file : kind.files)
+        if (!std::filesystem::exists(file)) missing += (missing.empty() ? "" : ", ") + file;
     if (libfaketimePath().empty()) missing += std::string(missing.empty() ? "" : ", ") + "libfaketime";
     return missing;
 }

@@ -17,6 +17,7 @@ namespace dialclock::testing {
 struct TerminalKind {
     std::string name;
     std::vector<std::string> needs;      // programs that must be installed
+    std::vector<std::string> files;      // and files, such as a font
     std::vector<std::string> sized;      // the terminal's command, with a window for the whole picture at `scale`
     std::vector<std::string> unsized;    // the same at the terminal's default window size
                                          // ("{home}" in either stands for the desktop's home folder)
