@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DialShape.h"
 #include "RealTerminal.h"
 
 namespace dialclock::testing {
@@ -200,7 +201,8 @@ TEST_P(MultiplexerTest, LeavesNoTraceAfterTheKey)
 }
 
 #ifdef DIALCLOCK_TEST_EVERY_SIZE
-TEST_P(MultiplexerTest, ShowsTheCaptionsAndTheBannerAsText)
+// The dial too, on xterm's screenshot: tmux's pixel sizes are made up, so its cells' shape is a guess.
+TEST_P(MultiplexerTest, ShowsTheCaptionsAndTheBannerAsTextAndTheDialRound)
 {
     startClock();
     std::string shown;
@@ -210,6 +212,11 @@ TEST_P(MultiplexerTest, ShowsTheCaptionsAndTheBannerAsText)
                std::regex_search(shown, timeCaption);
     }, boundSeconds)) << "the captions and the banner are not all text on " << multiplexer().name << "'s screen:\n" << shown;
     terminal_->keepScreenshot(multiplexer().name);
+    Box box;
+    EXPECT_TRUE(waitUntil([&] {
+        const auto shot = terminal_->desktop().screenshot();
+        return shot && roundDial(*shot, box = yellowBox(*shot));
+    }, boundSeconds)) << "the dial is " << box.width() << " x " << box.height() << " pixels in " << multiplexer().name;
 }
 #endif
 
