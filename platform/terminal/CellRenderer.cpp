@@ -47,6 +47,23 @@ CellRenderer::CellRenderer(const CellLayout& layout, CellColours colours, bool n
     : layout_(layout), colours_(colours), noBrightBackgrounds_(noBrightBackgrounds),
       shown_(static_cast<std::size_t>(layout.width) * layout.rows())
 {
+    for (int x = 0; x < layout.width; ++x) sourceColumns_.push_back(sourceRange(x, layout.width, Screen::width));
+    for (int y = 0; y < layout.height; ++y) sourceRows_.push_back(sourceRange(y, layout.height, Screen::height));
+}
+
+ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
+{
+    if (y >= layout_.height) return Black;
+    // Most sub-pixels cover one colour only, which is then the answer; the rest are counted.
+    const SourceRange columns = sourceColumns_[static_cast<std::size_t>(x)];
+    const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
+    const ColourIndex first = screen.row(rows.first)[static_cast<std::size_t>(columns.first)];
+    for (int sy = rows.first; sy < rows.end; ++sy) {
+        const auto row = screen.row(sy);
+        for (int sx = columns.first; sx < columns.end; ++sx)
+            if (row[static_cast<std::size_t>(sx)] != first) return subPixelColour(screen, layout_, x, y);
+    }
+    return first;
 }
 
 std::string CellRenderer::render(const Screen& screen, bool everything)
@@ -83,7 +100,7 @@ std::string CellRenderer::render(const Screen& screen, bool everything)
 void CellRenderer::renderRow(const Screen& screen, int row, int firstColumn, int lastColumn, std::string& out)
 {
     for (int column = firstColumn; column <= lastColumn; ++column) {
-        const Cell cell{subPixelColour(screen, layout_, column, 2 * row), subPixelColour(screen, layout_, column, 2 * row + 1)};
+        const Cell cell{sample(screen, column, 2 * row), sample(screen, column, 2 * row + 1)};
         Cell& shown = shown_[static_cast<std::size_t>(row) * layout_.width + column];
         if (cell == shown) continue;
         shown = cell;
@@ -103,6 +120,11 @@ void CellRenderer::appendCell(const Cell& cell, std::string& out)
     ColourIndex foreground = cell.top;
     ColourIndex background = cell.bottom;
     const char* glyph = upperHalf;
+    if (cell.top == cell.bottom && cell.top == background_ && (!isBright(cell.top) || !noBrightBackgrounds_)) {
+        // One colour on the background already set: a space says it in one byte, no colour change.
+        out += ' ';
+        return;
+    }
     if (cell.top == cell.bottom) {
         glyph = fullBlock;
         background = background_ == 0xFF ? ColourIndex{Black} : background_;

@@ -39,6 +39,8 @@ private:
         ColourIndex bottom = 0xFF;
         friend bool operator==(const Cell&, const Cell&) = default;
     };
+    // subPixelColour, with the source ranges worked out once.
+    ColourIndex sample(const Screen& screen, int x, int y) const;
     void renderRow(const Screen& screen, int row, int firstColumn, int lastColumn, std::string& out);
     void appendCell(const Cell& cell, std::string& out);
     std::string colourCode(ColourIndex colour, bool background) const;
@@ -47,6 +49,8 @@ private:
     CellColours colours_;
     bool noBrightBackgrounds_;
     std::vector<Cell> shown_;
+    std::vector<SourceRange> sourceColumns_;  // the screen pixels under each sub-pixel column
+    std::vector<SourceRange> sourceRows_;     // and each sub-pixel row
     ColourIndex foreground_ = 0xFF;
     ColourIndex background_ = 0xFF;
     int cursorColumn_ = -1;

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -15,6 +16,12 @@ namespace dialclock {
 namespace {
 
 constexpr std::size_t chunkSize = 4096;  // base64 bytes per command, a multiple of 4
+
+// An 8 KB window and a 4096-entry hash: the pieces sent are small and repeat row by row, and
+// compress as well as with zlib's 32 KB and 32768 (measured on the clock's own edits: 7056 bytes
+// against 7068), while resetting for each piece clears 8 KB instead of 64.
+constexpr int windowBits = 13;
+constexpr int memoryLevel = 6;
 
 constexpr char base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -39,9 +46,9 @@ void appendKey(std::string& out, std::string_view name, int value)
 // compressed one at a time, so memory stays one enlarged row and zlib's window whatever the
 // scale; the whole-frame RGB would be 0.9 MB at scale 1 and grow with its square.
 struct KittyEncoder::Deflater {
-    Deflater()
+    explicit Deflater(int level)
     {
-        if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK) throw std::runtime_error("zlib could not start");
+        if (deflateInit2(&stream, level, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("zlib could not start");
     }
     ~Deflater() { deflateEnd(&stream); }
     Deflater(const Deflater&) = delete;
@@ -81,10 +88,23 @@ private:
 
     void encode(const std::uint8_t* bytes, std::size_t size)
     {
-        for (std::size_t i = 0; i < size; ++i) {
-            group[carried++] = bytes[i];
+        while (carried > 0 && size > 0) {
+            group[carried++] = *bytes++;
+            --size;
             if (carried == 3) appendGroup(3);
         }
+        const std::size_t whole = size / 3 * 3;
+        const std::size_t start = base64->size();
+        base64->resize(start + whole / 3 * 4);
+        char* digits = base64->data() + start;
+        for (std::size_t i = 0; i < whole; i += 3) {
+            const std::uint32_t bits = std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+            *digits++ = base64Digits[bits >> 18 & 63];
+            *digits++ = base64Digits[bits >> 12 & 63];
+            *digits++ = base64Digits[bits >> 6 & 63];
+            *digits++ = base64Digits[bits & 63];
+        }
+        for (std::size_t i = whole; i < size; ++i) group[carried++] = bytes[i];
     }
 
     // The first `count` bytes of `group` as four base64 digits, padded with '='.
@@ -109,7 +129,7 @@ private:
     int carried = 0;
 };
 
-KittyEncoder::KittyEncoder() : deflater_(std::make_unique<Deflater>()) {}
+KittyEncoder::KittyEncoder(int level) : deflater_(std::make_unique<Deflater>(level)) {}
 
 KittyEncoder::~KittyEncoder() = default;
 
@@ -120,16 +140,21 @@ void KittyEncoder::encodePixels(const Screen& screen, const Rect& area, int scal
     const std::size_t lineBytes = static_cast<std::size_t>(area.width) * scale * 3;
     if (line.size() < lineBytes) line.resize(lineBytes);
     deflater.start(payload_);
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        const auto pixels = screen.row(y);
+    // Locals and a copy of the palette, so the byte stores below cannot be taken to change them.
+    std::uint8_t colours[16][3];
+    for (std::size_t i = 0; i < 16; ++i) {
+        colours[i][0] = palette[i].red;
+        colours[i][1] = palette[i].green;
+        colours[i][2] = palette[i].blue;
+    }
+    const int width = area.width;
+    const int end = area.y + area.height;
+    for (int y = area.y; y < end; ++y) {
+        const ColourIndex* pixels = screen.row(y).data() + area.x;
         std::uint8_t* rgb = line.data();
-        for (int x = area.x; x < area.x + area.width; ++x) {
-            const Rgb colour = palette[pixels[static_cast<std::size_t>(x)] & 0x0F];
-            for (int i = 0; i < scale; ++i) {
-                *rgb++ = colour.red;
-                *rgb++ = colour.green;
-                *rgb++ = colour.blue;
-            }
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* colour = colours[pixels[x] & 0x0F];
+            for (int i = 0; i < scale; ++i, rgb += 3) std::memcpy(rgb, colour, 3);
         }
         for (int i = 0; i < scale; ++i) deflater.add(line.data(), lineBytes);
     }
@@ -200,11 +225,18 @@ void KittyEncoder::edit(std::string& out, const Screen& screen, const Rect& area
     appendChunked(out);
 }
 
+void appendKittyDelete(std::string& out, int imageId)
+{
+    out += "\x1b_Ga=d,d=I,i=";
+    appendNumber(out, imageId);
+    out += ",q=2\x1b\\";
+}
+
 std::string kittyDelete(int imageId)
 {
-    std::string out = "\x1b_Ga=d,d=I";
-    appendKey(out, "i=", imageId);
-    return out + ",q=2\x1b\\";
+    std::string out;
+    appendKittyDelete(out, imageId);
+    return out;
 }
 
 }  // namespace dialclock

@@ -19,7 +19,10 @@ class Screen;
 // grown to the largest command sent, encoding allocates nothing. Commands are appended to `out`.
 class KittyEncoder {
 public:
-    KittyEncoder();
+    static constexpr int defaultLevel = 1;
+
+    // zlib's level, 1 (fastest) to 9 (smallest).
+    explicit KittyEncoder(int level = defaultLevel);
     ~KittyEncoder();
     KittyEncoder(const KittyEncoder&) = delete;
     KittyEncoder& operator=(const KittyEncoder&) = delete;
@@ -50,6 +53,7 @@ private:
 
 // Deletes image `imageId` and frees its data.
 std::string kittyDelete(int imageId);
+void appendKittyDelete(std::string& out, int imageId);
 
 // Deletes every image on the screen and frees their data.
 inline constexpr char kittyDeleteAll[] = "\x1b_Ga=d,d=A,q=2\x1b\\";

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -72,6 +73,7 @@ TerminalDisplay::TerminalDisplay(int fd, TerminalEnvironment environment, Option
 TerminalDisplay::~TerminalDisplay()
 {
     restoreStartMode();
+    if (wakeTimer_ >= 0) ::close(wakeTimer_);
     if (options_.ownsFd && fd_ >= 0) ::close(fd_);
 }
 
@@ -175,16 +177,21 @@ void TerminalDisplay::present()
         firstPictureHeld_ = true;
         return;
     }
-    std::string frame = repaintAll_ ? wholePicture() : changedPicture();
+    // One buffer for every frame: once it has grown, a pass allocates nothing here.
+    frame_.clear();
+    if (capabilities_.synchronizedOutput) frame_ += synchronizedStart;
+    const std::size_t nothing = frame_.size();
+    if (repaintAll_) wholePicture(frame_);
+    else changedPicture(frame_);
     repaintAll_ = false;
-    if (frame.empty()) return;
-    if (capabilities_.synchronizedOutput) frame = synchronizedStart + frame + synchronizedEnd;
-    send(std::move(frame));
+    if (frame_.size() == nothing) return;
+    if (capabilities_.synchronizedOutput) frame_ += synchronizedEnd;
+    send(frame_);
 }
 
-std::string TerminalDisplay::wholePicture()
+void TerminalDisplay::wholePicture(std::string& out)
 {
-    std::string out = blackScreen;
+    out += blackScreen;
     if (mode_ != Mode::kitty && imageId_ != 0) {
         out += kittyDeleteAll;  // a resize took the pixels away
         imageId_ = 0;
@@ -196,14 +203,14 @@ std::string TerminalDisplay::wholePicture()
     case Mode::cells: out += cells_->render(*screen_, true); break;
     case Mode::none: break;
     }
-    return out + cursorHome;
+    out += cursorHome;
 }
 
-std::string TerminalDisplay::changedPicture()
+void TerminalDisplay::changedPicture(std::string& out)
 {
     const Damage& damage = screen_->damage();
-    if (damage.empty()) return {};
-    std::string out;
+    if (damage.empty()) return;
+    const std::size_t start = out.size();
     switch (mode_) {
     case Mode::kitty: kittyChanges(out, damage); break;
     case Mode::sixel: {
@@ -222,8 +229,7 @@ std::string TerminalDisplay::changedPicture()
     case Mode::cells: out += cells_->render(*screen_, false); break;
     case Mode::none: break;
     }
-    if (out.empty()) return out;
-    return out + cursorHome;
+    if (out.size() > start) out += cursorHome;
 }
 
 // A new image under the other id, the old one and its patches deleted in the same write: no flicker.
@@ -233,8 +239,8 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
     imageId_ = previous == 1 ? 2 : 1;
     out += moveTo(pixels_.column, pixels_.row);
     kitty_.transmit(out, *screen_, pixels_.scale, imageId_, kittyPictureDepth);
-    if (previous != 0) out += kittyDelete(previous);
-    for (int patch = 0; patch < kittyPatches_; ++patch) out += kittyDelete(firstKittyPatchId + patch);
+    if (previous != 0) appendKittyDelete(out, previous);
+    for (int patch = 0; patch < kittyPatches_; ++patch) appendKittyDelete(out, firstKittyPatchId + patch);
     kittyPatches_ = 0;
     kittyPatchAreas_.assign(static_cast<std::size_t>(pixels_.columns) * pixels_.rows, Rect{});
 }
@@ -243,7 +249,8 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
 // rectangle as a small image over the picture, at its cell and the pixel offset within it.
 void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
 {
-    const std::vector<Rect> areas = damageRectangles(damage, 16);
+    std::vector<Rect>& areas = kittyAreas_;
+    damageRectangles(damage, 16, areas);
     if (capabilities_.editsKittyFrames()) {
         for (const Rect& area : areas) kitty_.edit(out, *screen_, area, pixels_.scale, imageId_);
         return;
@@ -288,6 +295,9 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
     const int left = firstColumn * pixels_.cellWidth;
     const int top = firstRow * pixels_.cellHeight;
     const int scale = pixels_.scale;
+    // The screen column of each image column, worked out once for all rows.
+    std::vector<int> sourceColumns(static_cast<std::size_t>(image.width));
+    for (int x = 0; x < image.width; ++x) sourceColumns[static_cast<std::size_t>(x)] = (left + x) / scale;
     for (int y = 0; y < image.height; ++y) {
         const int sourceY = (top + y) / scale;
         ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
@@ -296,15 +306,26 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
             continue;
         }
         const auto row = screen_->row(sourceY);
+        if (y > 0 && (top + y - 1) / scale == sourceY) {
+            std::copy(line - image.width, line, line);  // the same screen row as the line above
+            continue;
+        }
+        if (scale == 1) {
+            // Pixel for pixel: the part on the screen copied whole, black beyond it.
+            const int onScreen = std::clamp(Screen::width - left, 0, image.width);
+            if (onScreen > 0) std::copy_n(row.begin() + left, onScreen, line);
+            std::fill(line + onScreen, line + image.width, Black);
+            continue;
+        }
         for (int x = 0; x < image.width; ++x) {
-            const int sourceX = (left + x) / scale;
+            const int sourceX = sourceColumns[static_cast<std::size_t>(x)];
             line[x] = sourceX < Screen::width ? row[static_cast<std::size_t>(sourceX)] : ColourIndex{Black};
         }
     }
     return moveTo(pixels_.column + firstColumn, pixels_.row + firstRow) + encodeSixel(image);
 }
 
-void TerminalDisplay::send(std::string frame)
+void TerminalDisplay::send(std::string_view frame)
 {
     output_ += frame;
     flushOutput();
@@ -337,19 +358,22 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     }
     releaseHeldPicture();
     if (input_.hasKey()) return;
-    pollfd fds[3] = {
+    pollfd fds[4] = {
         {fd_, static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0},
         {state_.signalFd(), POLLIN, 0},
         {clockChange_ ? clockChange_->fd() : -1, POLLIN, 0},
+        {-1, POLLIN, 0},
     };
     auto timeout = deadline - Clock::now();
     if (input_.hasIncomplete()) timeout = std::min<Clock::duration>(timeout, escapeWait);
     const timespec wait = asTimespec(timeout);
-    const int ready = ::ppoll(fds, 3, &wait, nullptr);
-    if (ready <= 0) {
-        giveUpOnIncompleteInput();
-        return;
-    }
+    // The kernel lets a poll's own timeout run late by a thousandth of it (a millisecond for the
+    // wait to the next second); a timer in the poll set fires on time.
+    const bool timed = armWakeTimer(timeout);
+    fds[3] = {timed ? wakeTimer_ : -1, POLLIN, 0};
+    const int ready = ::ppoll(fds, 4, timed ? nullptr : &wait, nullptr);
+    if (ready <= 0 || fds[3].revents & POLLIN) giveUpOnIncompleteInput();
+    if (ready <= 0) return;
     if (fds[0].revents & (POLLHUP | POLLERR)) {
         gone_ = true;  // hung up: every further poll would return at once
         return;
@@ -359,6 +383,15 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     }
     if (fds[1].revents & POLLIN) repaintAfterSignal(state_.takeEvents());
     if (fds[2].revents & POLLIN) clockChange_->rearm();  // the clock was set: the caller reads it again at once
+}
+
+bool TerminalDisplay::armWakeTimer(std::chrono::nanoseconds timeout)
+{
+    if (wakeTimer_ < 0) wakeTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (wakeTimer_ < 0) return false;
+    // Never zero, which would disarm it: a wait that is already over fires at once.
+    const itimerspec when{{0, 0}, asTimespec(std::max(timeout, std::chrono::nanoseconds{1}))};
+    return ::timerfd_settime(wakeTimer_, 0, &when, nullptr) == 0;
 }
 
 void TerminalDisplay::repaintAfterSignal(TerminalState::Event event)

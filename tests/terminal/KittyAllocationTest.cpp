@@ -1,5 +1,6 @@
-// Counts every allocation the process makes while the kitty encoder works: operator new always,
-// and malloc too (zlib's own state) where no sanitizer owns malloc.
+// Counts every allocation the test's own thread makes while the kitty encoder and the terminal
+// display work: operator new always, and malloc too (zlib's own state) where no sanitizer owns
+// malloc. The played terminal's thread is not counted.
 #include <cstdlib>
 #include <new>
 
@@ -11,19 +12,8 @@
 #include "platform/memory/MemoryPlatform.h"
 #include "platform/terminal/DamageRectangles.h"
 #include "platform/terminal/KittyEncoder.h"
-
-namespace {
-
-bool counting = false;
-long allocations = 0;
-
-void* counted(void* pointer)
-{
-    if (counting) ++allocations;
-    return pointer;
-}
-
-}  // namespace
+#include "platform/terminal/TerminalDisplay.h"
+#include "TerminalPlayer.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define DIALCLOCK_SANITIZED_MALLOC 1
@@ -33,7 +23,24 @@ void* counted(void* pointer)
 #endif
 #endif
 
+namespace {
+
+thread_local bool counting = false;
+long allocations = 0;
+
+}  // namespace
+
 #ifndef DIALCLOCK_SANITIZED_MALLOC
+namespace {
+
+void* counted(void* pointer)
+{
+    if (counting) ++allocations;
+    return pointer;
+}
+
+}  // namespace
+
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -111,6 +118,40 @@ TEST(KittyAllocationTest, NothingIsAllocatedOnceThePicturesHaveBeenSentForAMinut
     }
     counting = false;
     EXPECT_GT(allocations, 0);
+}
+
+// The whole once-a-second path of a kitty terminal and of one without frame editing, from the
+// redraw pass to the write, the idle wait and the key poll; the patches' picture is sent anew
+// within the counted minute.
+TEST(KittyAllocationTest, TheDisplaysPassAllocatesNothingAfterTheFirstMinute)
+{
+    using testing::TerminalKind;
+    using testing::TerminalPlayer;
+    for (const TerminalKind kind : {TerminalKind::kitty, TerminalKind::konsole}) {
+        TerminalPlayer player(kind);
+        TerminalDisplay display(player.slave(), TerminalEnvironment{"xterm-256color", "", false}, {});
+        MemoryPlatform fake;
+        Platform platform{display, display, fake.clock, fake.console, fake.fontFile};
+        Clock state{platform, *fake.screen, {}, makeDialGeometry(), {}};
+        startUp(state);
+        ASSERT_EQ(display.mode(), TerminalDisplay::Mode::kitty);
+        state.hands.previousSecond = -1;
+        const auto second = [&] {
+            counting = true;
+            drawRedrawPass(state, readClock(fake.clock.now()));
+            presentScreen(state);
+            for (int turn = 0; turn < 2; ++turn) display.idle(std::chrono::milliseconds(5));
+            EXPECT_EQ(display.pollKey(), "");
+            counting = false;
+            player.waitQuiet(std::chrono::milliseconds(10));
+            fake.clock.advance(1s);
+        };
+        for (int warmUp = 0; warmUp < 60; ++warmUp) second();
+        allocations = 0;
+        for (int counted = 0; counted < 60; ++counted) second();
+        EXPECT_EQ(allocations, 0) << "allocations in a minute of passes, Konsole " << (kind == TerminalKind::konsole);
+        display.restoreStartMode();
+    }
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ std::vector<std::pair<std::string, std::string>> repliesOf(TerminalKind kind)
 
 }  // namespace
 
-TerminalPlayer::TerminalPlayer(TerminalKind kind) : kind_(kind), replies_(repliesOf(kind))
+TerminalPlayer::TerminalPlayer(TerminalKind kind) : replies_(repliesOf(kind))
 {
     winsize size{rows, columns, columns * cellWidth, rows * cellHeight};
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("no pseudo-terminal");

@@ -45,7 +45,6 @@ public:
 private:
     void readLoop();
 
-    TerminalKind kind_;
     int master_ = -1;
     int slave_ = -1;
     std::vector<std::pair<std::string, std::string>> replies_;  // in the order they are sent
