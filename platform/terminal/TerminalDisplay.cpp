@@ -463,6 +463,13 @@ void TerminalDisplay::restoreStartMode()
     kittyPatches_ = 0;
 }
 
+bool TerminalDisplay::coversConsole() const
+{
+    // The terminal is opened as /dev/tty, whose device number is not the terminal's own: both are
+    // the same terminal when each is the controlling terminal of this process.
+    return state_.entered() && tcgetsid(fd_) >= 0 && tcgetsid(STDOUT_FILENO) >= 0;
+}
+
 std::unique_ptr<DisplayDevice> openTerminalDisplay()
 {
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);

@@ -39,6 +39,8 @@ public:
     void present() override;
     void idle(std::chrono::nanoseconds limit) override;
     void restoreStartMode() override;
+    // The picture covers the console when standard output is this same terminal.
+    bool coversConsole() const override;
     std::string pollKey() override;
 
     Mode mode() const { return mode_; }
