@@ -32,6 +32,22 @@ constexpr char synchronizedEnd[] = "\x1b[?2026l";
 constexpr char blackScreen[] = "\x1b[0;40m\x1b[2J";
 constexpr char cursorHome[] = "\x1b[H";
 
+// The kitty picture lies deep below the text, so an error report written later stays readable;
+// each patch lies one above the last. Both stay above the cells' background colours, which kitty
+// draws over images lower than INT32_MIN / 2.
+constexpr int kittyPictureDepth = -1'000'000;
+// Patches are images of their own, ids from here on; after this many the picture is sent anew,
+// so that the terminal never holds many.
+constexpr int firstKittyPatchId = 3;
+constexpr int kittyPatchLimit = 120;
+
+Rect unite(const Rect& a, const Rect& b)
+{
+    const int left = std::min(a.x, b.x);
+    const int top = std::min(a.y, b.y);
+    return {left, top, std::max(a.x + a.width, b.x + b.width) - left, std::max(a.y + a.height, b.y + b.height) - top};
+}
+
 std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H'; }
 
 timespec asTimespec(std::chrono::nanoseconds duration)
@@ -72,6 +88,7 @@ bool TerminalDisplay::enterGraphicsMode(const Screen& screen)
     chooseMode();
     clockChange_ = options_.clockChange ? options_.clockChange : watchSystemClock();
     repaintAll_ = true;
+    firstPictureHeld_ = false;
     return true;
 }
 
@@ -134,7 +151,7 @@ void TerminalDisplay::chooseMode()
     if (capabilities_.kittyGraphics && pixels) {
         mode_ = Mode::kitty;
         pixels_ = *pixels;
-        state_.setCleanup(kittyDelete(1) + kittyDelete(2));
+        state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) : kittyDeleteAll);
     } else if (capabilities_.sixel && sixelPixels) {
         mode_ = Mode::sixel;
         pixels_ = *sixelPixels;
@@ -153,48 +170,49 @@ void TerminalDisplay::present()
         repaintAll_ = true;
         return;
     }
-    std::string frame = repaintAll_ ? wholePicture() : changedPicture();
+    if (mode_ == Mode::kitty && imageId_ == 0 && !firstPictureHeld_) {
+        // The first picture is the bare blue fill, presented before the font is read; the dial
+        // follows at once. One whole image of the finished picture is sent instead, at the next
+        // present or when the program first waits or reads.
+        firstPictureHeld_ = true;
+        return;
+    }
+    // One buffer for every frame: once it has grown, a pass allocates nothing here.
+    frame_.clear();
+    if (capabilities_.synchronizedOutput) frame_ += synchronizedStart;
+    const std::size_t nothing = frame_.size();
+    if (repaintAll_) wholePicture(frame_);
+    else changedPicture(frame_);
     repaintAll_ = false;
-    if (frame.empty()) return;
-    if (capabilities_.synchronizedOutput) frame = synchronizedStart + frame + synchronizedEnd;
-    send(std::move(frame));
+    if (frame_.size() == nothing) return;
+    if (capabilities_.synchronizedOutput) frame_ += synchronizedEnd;
+    send(frame_);
 }
 
-std::string TerminalDisplay::wholePicture()
+void TerminalDisplay::wholePicture(std::string& out)
 {
-    std::string out = blackScreen;
-    switch (mode_) {
-    case Mode::kitty: {
-        const int previous = imageId_;
-        imageId_ = previous == 1 ? 2 : 1;
-        out += moveTo(pixels_.column, pixels_.row) + kittyTransmit(*screen_, pixels_.scale, imageId_);
-        if (previous != 0) out += kittyDelete(previous);
-        break;
+    out += blackScreen;
+    if (mode_ != Mode::kitty && imageId_ != 0) {
+        out += kittyDeleteAll;  // a resize took the pixels away
+        imageId_ = 0;
+        kittyPatches_ = 0;
     }
+    switch (mode_) {
+    case Mode::kitty: replaceKittyPicture(out); break;
     case Mode::sixel: out += sixelPatch(0, 0, pixels_.columns, pixels_.rows); break;
     case Mode::cells: out += cells_->render(*screen_, true); break;
     case Mode::none: break;
     }
-    return out + cursorHome;
+    out += cursorHome;
 }
 
-std::string TerminalDisplay::changedPicture()
+void TerminalDisplay::changedPicture(std::string& out)
 {
     const Damage& damage = screen_->damage();
-    if (damage.empty()) return {};
-    std::string out;
+    if (damage.empty()) return;
+    const std::size_t start = out.size();
     switch (mode_) {
-    case Mode::kitty:
-        if (!capabilities_.editsKittyFrames()) {
-            // A new image under the other id, the old one deleted in the same write: no flicker.
-            const int previous = imageId_;
-            imageId_ = previous == 1 ? 2 : 1;
-            out += moveTo(pixels_.column, pixels_.row) + kittyTransmit(*screen_, pixels_.scale, imageId_) +
-                   kittyDelete(previous);
-            break;
-        }
-        for (const Rect& area : damageRectangles(damage, 16)) out += kittyEdit(*screen_, area, pixels_.scale, imageId_);
-        break;
+    case Mode::kitty: kittyChanges(out, damage); break;
     case Mode::sixel: {
         // Cell rows in screen pixels, rounded down, so each band is a whole number of cells.
         const int band = std::max(1, pixels_.cellHeight / pixels_.scale);
@@ -211,8 +229,58 @@ std::string TerminalDisplay::changedPicture()
     case Mode::cells: out += cells_->render(*screen_, false); break;
     case Mode::none: break;
     }
-    if (out.empty()) return out;
-    return out + cursorHome;
+    if (out.size() > start) out += cursorHome;
+}
+
+// A new image under the other id, the old one and its patches deleted in the same write: no flicker.
+void TerminalDisplay::replaceKittyPicture(std::string& out)
+{
+    const int previous = imageId_;
+    imageId_ = previous == 1 ? 2 : 1;
+    out += moveTo(pixels_.column, pixels_.row);
+    kitty_.transmit(out, *screen_, pixels_.scale, imageId_, kittyPictureDepth);
+    if (previous != 0) appendKittyDelete(out, previous);
+    for (int patch = 0; patch < kittyPatches_; ++patch) appendKittyDelete(out, firstKittyPatchId + patch);
+    kittyPatches_ = 0;
+    kittyPatchAreas_.assign(static_cast<std::size_t>(pixels_.columns) * pixels_.rows, Rect{});
+}
+
+// kitty edits the shown image in place. Other terminals with its protocol get each changed
+// rectangle as a small image over the picture, at its cell and the pixel offset within it.
+void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
+{
+    std::vector<Rect>& areas = kittyAreas_;
+    damageRectangles(damage, 16, areas);
+    if (capabilities_.editsKittyFrames()) {
+        for (const Rect& area : areas) kitty_.edit(out, *screen_, area, pixels_.scale, imageId_);
+        return;
+    }
+    if (kittyPatches_ + std::ssize(areas) > kittyPatchLimit) {
+        replaceKittyPicture(out);
+        return;
+    }
+    for (Rect area : areas) {
+        const int x = area.x * pixels_.scale;
+        const int y = area.y * pixels_.scale;
+        const int column = x / pixels_.cellWidth;
+        const int row = y / pixels_.cellHeight;
+        // Konsole keeps one image a cell: a patch takes the place of the last one placed at its
+        // cell, which could uncover older ones. So each patch covers every earlier one of its cell.
+        Rect& covered = kittyPatchAreas_[static_cast<std::size_t>(row) * pixels_.columns + column];
+        if (!covered.empty()) area = unite(area, covered);
+        covered = area;
+        const int left = area.x * pixels_.scale;
+        const int top = area.y * pixels_.scale;
+        out += moveTo(pixels_.column + column, pixels_.row + row);
+        kitty_.place(out, *screen_, area, pixels_.scale, firstKittyPatchId + kittyPatches_, kittyPictureDepth + 1 + kittyPatches_,
+                     left - column * pixels_.cellWidth, top - row * pixels_.cellHeight);
+        ++kittyPatches_;
+    }
+}
+
+void TerminalDisplay::releaseHeldPicture()
+{
+    if (mode_ == Mode::kitty && imageId_ == 0 && firstPictureHeld_) present();
 }
 
 // Whole cells of the picture, so a terminal that blanks the rest of a partly covered cell never
@@ -257,7 +325,7 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
     return moveTo(pixels_.column + firstColumn, pixels_.row + firstRow) + encodeSixel(image);
 }
 
-void TerminalDisplay::send(std::string frame)
+void TerminalDisplay::send(std::string_view frame)
 {
     output_ += frame;
     flushOutput();
@@ -288,6 +356,7 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
         nanosleep(&pause, nullptr);
         return;
     }
+    releaseHeldPicture();
     if (input_.hasKey()) return;
     pollfd fds[4] = {
         {fd_, static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0},
@@ -340,6 +409,7 @@ std::string TerminalDisplay::pollKey()
 {
     if (gone_) return terminalGoneKey;
     if (!state_.entered()) return {};
+    releaseHeldPicture();
     if (!input_.hasKey()) readInput();
     giveUpOnIncompleteInput();
     if (input_.hasKey()) return input_.takeKey();
@@ -390,6 +460,7 @@ void TerminalDisplay::restoreStartMode()
     screen_ = nullptr;
     mode_ = Mode::none;
     imageId_ = 0;
+    kittyPatches_ = 0;
 }
 
 std::unique_ptr<DisplayDevice> openTerminalDisplay()

@@ -4,10 +4,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/DisplayDevice.h"
 #include "platform/terminal/ClockChangeWatch.h"
 #include "platform/terminal/CellRenderer.h"
+#include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/TerminalCapabilities.h"
 #include "platform/terminal/TerminalInput.h"
@@ -51,10 +54,13 @@ private:
     void giveUpOnIncompleteInput();
     TerminalSize measure() const;
     void chooseMode();
-    std::string wholePicture();
-    std::string changedPicture();
+    void wholePicture(std::string& out);
+    void changedPicture(std::string& out);
+    void replaceKittyPicture(std::string& out);
+    void kittyChanges(std::string& out, const Damage& damage);
+    void releaseHeldPicture();
     std::string sixelPatch(int firstColumn, int firstRow, int endColumn, int endRow) const;
-    void send(std::string frame);
+    void send(std::string_view frame);
     bool flushOutput();
     void repaintAfterSignal(TerminalState::Event event);
     // Sets the idle wait's timer to fire after `timeout`; false when there is no timer to set.
@@ -71,9 +77,15 @@ private:
     PixelLayout pixels_;
     std::optional<CellRenderer> cells_;
     TerminalSize size_;
+    KittyEncoder kitty_;
     int imageId_ = 0;  // the kitty image shown, 0 for none
+    int kittyPatches_ = 0;  // images placed over it since it was sent
+    std::vector<Rect> kittyPatchAreas_;  // by cell of the picture: what the patches placed there cover
+    std::vector<Rect> kittyAreas_;       // what changed in this pass
+    bool firstPictureHeld_ = false;
     bool repaintAll_ = true;
     bool gone_ = false;
+    std::string frame_;   // the frame being made
     std::string output_;  // what the terminal has not taken yet: at most one frame
     std::shared_ptr<ClockChangeWatch> clockChange_;
     int wakeTimer_ = -1;  // a timerfd, made on the first idle wait

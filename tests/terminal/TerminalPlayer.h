@@ -9,8 +9,9 @@
 
 namespace dialclock::testing {
 
-// The kinds of terminal a test can play, by the replies they give.
-enum class TerminalKind { kitty, sixel, plain, silent };
+// The kinds of terminal a test can play, by the replies they give. konsole speaks kitty's
+// graphics protocol without its frame editing.
+enum class TerminalKind { kitty, konsole, sixel, plain, silent };
 
 // The far end of a pseudo-terminal, playing a terminal: it reads everything the program writes,
 // answers the queries the way `kind` would, and keeps the output for decoding.
