@@ -91,7 +91,7 @@ private:
 
     void encode(const std::uint8_t* bytes, std::size_t size)
     {
-        while (carried > 0 && size > 0) {
+        while (carried > 0 && carried < 3 && size > 0) {  // the group a previous call left unfinished
             group[carried++] = *bytes++;
             --size;
             if (carried == 3) appendGroup(3);
