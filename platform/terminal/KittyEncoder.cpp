@@ -54,22 +54,33 @@ private:
     std::vector<std::uint8_t> out_;
 };
 
-// The pixels of `area` enlarged `scale` times, as zlib-compressed RGB.
-std::vector<std::uint8_t> compressedRgb(const Screen& screen, const Rect& area, int scale)
+// The rows of `area`, each as palette indices through `colourAt(x, y)`, repeated `scale` times in
+// both directions, as zlib-compressed RGB.
+template <typename ColourAt>
+std::vector<std::uint8_t> compressedRgb(const Rect& area, int scale, ColourAt colourAt)
 {
     RowCompressor compressor;
     std::vector<std::uint8_t> line;
     line.reserve(static_cast<std::size_t>(area.width) * scale * 3);
     for (int y = area.y; y < area.y + area.height; ++y) {
         line.clear();
-        const auto row = screen.row(y);
         for (int x = area.x; x < area.x + area.width; ++x) {
-            const Rgb rgb = palette[row[static_cast<std::size_t>(x)] & 0x0F];
+            const Rgb rgb = palette[colourAt(x, y) & 0x0F];
             for (int i = 0; i < scale; ++i) line.insert(line.end(), {rgb.red, rgb.green, rgb.blue});
         }
         for (int i = 0; i < scale; ++i) compressor.add(line);
     }
     return compressor.finish();
+}
+
+std::vector<std::uint8_t> compressedRgb(const Screen& screen, const Rect& area, int scale)
+{
+    return compressedRgb(area, scale, [&screen](int x, int y) { return screen.row(y)[static_cast<std::size_t>(x)]; });
+}
+
+std::vector<std::uint8_t> compressedRgb(const IndexImage& image, const Rect& area)
+{
+    return compressedRgb(area, 1, [&image](int x, int y) { return image.at(x, y); });
 }
 
 std::string base64(const std::vector<std::uint8_t>& data)
@@ -110,21 +121,47 @@ std::string chunked(const std::string& keys, const std::string& continuation, co
 
 }  // namespace
 
+namespace {
+
+std::string transmitKeys(int width, int height, int imageId)
+{
+    return "a=T,f=24,s=" + std::to_string(width) + ",v=" + std::to_string(height) + ",o=z,i=" + std::to_string(imageId) +
+           ",z=-1,q=2,C=1";
+}
+
+std::string editKeys(const Rect& pixels, int imageId)
+{
+    return "a=f,r=1,i=" + std::to_string(imageId) + ",x=" + std::to_string(pixels.x) + ",y=" + std::to_string(pixels.y) +
+           ",s=" + std::to_string(pixels.width) + ",v=" + std::to_string(pixels.height) + ",X=1,f=24,o=z,q=2";
+}
+
+constexpr char transmitContinuation[] = "q=2";
+constexpr char editContinuation[] = "a=f,q=2";
+
+}  // namespace
+
 std::string kittyTransmit(const Screen& screen, int scale, int imageId)
 {
     const Rect whole{0, 0, Screen::width, Screen::height};
-    const std::string keys = "a=T,f=24,s=" + std::to_string(Screen::width * scale) + ",v=" +
-                             std::to_string(Screen::height * scale) + ",o=z,i=" + std::to_string(imageId) +
-                             ",z=-1,q=2,C=1";
-    return chunked(keys, "q=2", base64(compressedRgb(screen, whole, scale)));
+    return chunked(transmitKeys(Screen::width * scale, Screen::height * scale, imageId), transmitContinuation,
+                   base64(compressedRgb(screen, whole, scale)));
 }
 
 std::string kittyEdit(const Screen& screen, const Rect& area, int scale, int imageId)
 {
-    const std::string keys = "a=f,r=1,i=" + std::to_string(imageId) + ",x=" + std::to_string(area.x * scale) +
-                             ",y=" + std::to_string(area.y * scale) + ",s=" + std::to_string(area.width * scale) +
-                             ",v=" + std::to_string(area.height * scale) + ",X=1,f=24,o=z,q=2";
-    return chunked(keys, "a=f,q=2", base64(compressedRgb(screen, area, scale)));
+    const Rect pixels{area.x * scale, area.y * scale, area.width * scale, area.height * scale};
+    return chunked(editKeys(pixels, imageId), editContinuation, base64(compressedRgb(screen, area, scale)));
+}
+
+std::string kittyTransmitImage(const IndexImage& image, int imageId)
+{
+    const Rect whole{0, 0, image.width, image.height};
+    return chunked(transmitKeys(image.width, image.height, imageId), transmitContinuation, base64(compressedRgb(image, whole)));
+}
+
+std::string kittyEditImage(const IndexImage& image, const Rect& area, int imageId)
+{
+    return chunked(editKeys(area, imageId), editContinuation, base64(compressedRgb(image, area)));
 }
 
 std::string kittyDelete(int imageId) { return "\x1b_Ga=d,d=I,i=" + std::to_string(imageId) + ",q=2\x1b\\"; }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/terminal/SixelEncoder.h"
 #include "screen/Damage.h"
 
 namespace dialclock {
@@ -17,6 +18,10 @@ std::string kittyTransmit(const Screen& screen, int scale, int imageId);
 
 // Replaces the pixels of `area` (screen pixels) in the shown image `imageId`.
 std::string kittyEdit(const Screen& screen, const Rect& area, int scale, int imageId);
+
+// The same for a picture of its own size (a reduced screen), its pixels as they are.
+std::string kittyTransmitImage(const IndexImage& image, int imageId);
+std::string kittyEditImage(const IndexImage& image, const Rect& area, int imageId);
 
 std::string kittyDelete(int imageId);
 

@@ -41,6 +41,9 @@ struct TerminalCapabilities {
 // terminal answers.
 std::string capabilityQueries(const TerminalEnvironment& environment);
 
+// The queries for what a resize can change, ended by the primary attributes request.
+std::string sizeQueries();
+
 inline constexpr int kittyQueryId = 31;
 
 }  // namespace dialclock

@@ -9,6 +9,8 @@
 #include "platform/terminal/ClockChangeWatch.h"
 #include "platform/terminal/CellRenderer.h"
 #include "platform/terminal/PictureLayout.h"
+#include "platform/terminal/ReducedPicture.h"
+#include "platform/terminal/TextPlacement.h"
 #include "platform/terminal/TerminalCapabilities.h"
 #include "platform/terminal/TerminalInput.h"
 #include "platform/terminal/TerminalState.h"
@@ -40,10 +42,17 @@ public:
 
     Mode mode() const { return mode_; }
     const TerminalCapabilities& capabilities() const { return capabilities_; }
+    // Where a kitty or sixel picture stands, and whether it is reduced.
+    const PixelLayout& pixels() const { return pixels_; }
     bool terminalGone() const { return gone_; }
 
 private:
     void detectCapabilities();
+    template <typename Done>
+    void awaitReplies(std::chrono::milliseconds limit, Done done);
+    void askSizeAgain();
+    void sendDueQueries();
+    void layOutAgain(bool always);
     // Reads until a key is complete or nothing more is waiting, a byte at a time, so that keys
     // typed after the one that ends the clock stay in the terminal for the next program.
     void readInput();
@@ -51,8 +60,15 @@ private:
     void giveUpOnIncompleteInput();
     TerminalSize measure() const;
     void chooseMode();
+    CellColours cellColours() const;
+    bool showsTextAsCharacters() const;
     std::string wholePicture();
     std::string changedPicture();
+    std::string kittyImage(int imageId) const;
+    Rect updateReduced(const Rect& area);
+    void placeCharacters();
+    void blankUnderCharacters();
+    std::string charactersOverPicture() const;
     std::string sixelPatch(int firstColumn, int firstRow, int endColumn, int endRow) const;
     void send(std::string frame);
     bool flushOutput();
@@ -68,6 +84,12 @@ private:
     Mode mode_ = Mode::none;
     PixelLayout pixels_;
     std::optional<CellRenderer> cells_;
+    std::optional<ReducedPicture> reduced_;
+    std::vector<PlacedCharacter> characters_;  // the text over a reduced picture, as characters
+    bool sizeQueryDue_ = false;  // the window changed since the size was last asked
+    bool sizeQueriesInFlight_ = false;
+    bool sizeAnswered_ = false;  // a complete answer came in and waits to be laid out
+    std::chrono::steady_clock::time_point lastResizeAt_{};
     TerminalSize size_;
     int imageId_ = 0;  // the kitty image shown, 0 for none
     bool repaintAll_ = true;
