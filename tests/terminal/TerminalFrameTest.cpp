@@ -78,14 +78,18 @@ struct ClockOnTerminal {
     Clock state{platform, *screen, {}, makeDialGeometry(), {}};
 };
 
-// Start-up, the first pass and seven more seconds.
-void runEightPasses(ClockOnTerminal& run)
+// Start-up, the first pass and seven more seconds; returns how much the first frame took of
+// the output.
+std::size_t runEightPasses(ClockOnTerminal& run)
 {
     startUp(run.state);
     run.state.hands.previousSecond = -1;
     drawRedrawPass(run.state, readClock(run.clock.now()));
     presentScreen(run.state);
+    run.decoded();
+    const std::size_t firstFrame = run.player.output().size();
     for (int second = 0; second < 7; ++second) run.nextSecond();
+    return firstFrame;
 }
 
 // The characters on `row` from `column` on, `length` of them, and whether each has `foreground`
@@ -159,9 +163,14 @@ TEST_P(TextAsCharactersTest, CaptionsAndBannerAreWrittenAsTextWithNoBlockOverThe
 {
     const TextCase& c = GetParam();
     ClockOnTerminal run(FrameCase{c.name, c.kind, "", Mode::cells}, c.size);
-    runEightPasses(run);  // the second hand crosses the time caption on the way
+    const std::size_t firstFrame = runEightPasses(run);  // the second hand crosses the time caption
     const TerminalPicture picture = run.decoded();
     ASSERT_TRUE(picture.problems().empty()) << picture.problems().front();
+    // What the updates alone wrote on the caption's cells: characters, never a block between.
+    TerminalPicture updates(c.size.columns, c.size.rows, c.size.cellWidth, c.size.cellHeight);
+    updates.feed(run.player.output().substr(firstFrame));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(updates.cell(c.timeColumn + i, c.timeRow).blocksWritten, 0) << "a block on the time caption, cell " << i;
     const std::string time = readTimeText(run.clock.now());
     EXPECT_EQ(time, "12:35:04");
     EXPECT_EQ(textAt(picture, c.timeColumn, c.timeRow, 8, Yellow), time);
