@@ -1,6 +1,8 @@
 #include <memory>
+#include <span>
 
 #include "clock/Program.h"
+#include "platform/CommandLine.h"
 #include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixConsole.h"
 #include "platform/posix/PosixFontFile.h"
@@ -21,8 +23,10 @@ std::unique_ptr<DisplayDevice> chooseDisplayDevice()
 
 }  // namespace
 
-int main()
+int main(int argc, char* argv[])
 {
+    if (const auto answer = answerCommandLine(std::span<const char* const>(argv + 1, argv + argc)))
+        return printAnswer(*answer);
     PosixClock timeSource;
     PosixConsole console;
     PosixFontFile fontFile;

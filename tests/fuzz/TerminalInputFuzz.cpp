@@ -145,7 +145,10 @@ std::string numbers(Script& script, int count)
 {
     // Short enough that the whole sequence stays a control sequence, however long the numbers.
     std::string text;
-    for (int i = 0; i < count && text.size() < 40; ++i) text += (i ? ";" : "") + numberText(script);
+    for (int i = 0; i < count && text.size() < 40; ++i) {
+        if (i > 0) text += ';';
+        text += numberText(script);
+    }
     return text;
 }
 

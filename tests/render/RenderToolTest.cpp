@@ -45,7 +45,7 @@ TEST(RenderTool, WritesTheFrameOfTheRequestedMomentAsPpm)
         for (int x = 0; x < 640; ++x) {
             const Rgb rgb = palette[expected->pixel(x, y)];
             const std::size_t at = header.size() + 3 * (std::size_t(y) * 640 + std::size_t(x));
-            ASSERT_EQ(Rgb(std::uint8_t(ppm[at]), std::uint8_t(ppm[at + 1]), std::uint8_t(ppm[at + 2])), rgb) << x << "," << y;
+            ASSERT_EQ((Rgb{std::uint8_t(ppm[at]), std::uint8_t(ppm[at + 1]), std::uint8_t(ppm[at + 2])}), rgb) << x << "," << y;
         }
     fs::remove(out);
 }

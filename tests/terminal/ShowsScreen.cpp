@@ -1,6 +1,7 @@
 #include "ShowsScreen.h"
 
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "platform/terminal/CellRenderer.h"
@@ -15,9 +16,10 @@ public:
     void compare(int x, int y, int expected, int actual)
     {
         if (actual == expected) return;
-        if (count_++ == 0)
-            first_ = "(" + std::to_string(x) + ", " + std::to_string(y) + ") expected " + std::to_string(expected) + " got " +
-                     std::to_string(actual);
+        if (count_++ > 0) return;
+        std::ostringstream first;
+        first << '(' << x << ", " << y << ") expected " << expected << " got " << actual;
+        first_ = first.str();
     }
 
     ::testing::AssertionResult result(const char* what) const

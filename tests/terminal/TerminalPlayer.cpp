@@ -53,7 +53,7 @@ winsize windowOf(const PlayedSize& size)
 
 }  // namespace
 
-TerminalPlayer::TerminalPlayer(TerminalKind kind, PlayedSize size) : kind_(kind), size_(size), replies_(repliesOf(kind))
+TerminalPlayer::TerminalPlayer(TerminalKind kind, PlayedSize size) : size_(size), replies_(repliesOf(kind))
 {
     winsize window = windowOf(size);
     if (openpty(&master_, &slave_, nullptr, nullptr, &window) != 0) throw std::runtime_error("no pseudo-terminal");

@@ -67,7 +67,6 @@ private:
     };
     std::vector<Reply> repliesOf(TerminalKind kind) const;
 
-    TerminalKind kind_;
     PlayedSize size_;
     int master_ = -1;
     int slave_ = -1;
