@@ -163,32 +163,39 @@ TerminalSize TerminalDisplay::measure() const
     return size;
 }
 
-void TerminalDisplay::chooseMode()
+bool TerminalDisplay::chooseMode()
 {
-    size_ = measure();
+    const TerminalSize size = measure();
     const int sixelWidth = capabilities_.sixelMaxWidth, sixelHeight = capabilities_.sixelMaxHeight;
     const bool sixelLimited = sixelWidth > 0 && sixelHeight > 0;
     const int sixelScale = sixelLimited ? std::min(sixelWidth / Screen::width, sixelHeight / Screen::height) : 0;
-    std::optional<PixelLayout> pixels = pixelLayout(size_);
-    if (!pixels) pixels = reducedPixelLayout(size_);
-    std::optional<PixelLayout> sixelPixels = sixelLimited && sixelScale < 1 ? std::nullopt : pixelLayout(size_, sixelScale);
-    if (!sixelPixels) sixelPixels = sixelLimited ? reducedPixelLayout(size_, sixelWidth, sixelHeight) : reducedPixelLayout(size_);
+    std::optional<PixelLayout> pixels = pixelLayout(size);
+    if (!pixels) pixels = reducedPixelLayout(size);
+    std::optional<PixelLayout> sixelPixels = sixelLimited && sixelScale < 1 ? std::nullopt : pixelLayout(size, sixelScale);
+    if (!sixelPixels) sixelPixels = sixelLimited ? reducedPixelLayout(size, sixelWidth, sixelHeight) : reducedPixelLayout(size);
+    Mode mode = Mode::cells;
+    PixelLayout layout;
+    if (capabilities_.kittyGraphics && pixels) {
+        mode = Mode::kitty;
+        layout = *pixels;
+    } else if (capabilities_.sixel && sixelPixels) {
+        mode = Mode::sixel;
+        layout = *sixelPixels;
+    }
+    // The same picture in the same place keeps what the renderers remember of it.
+    if (mode == mode_ && size == size_ && layout == pixels_) return false;
+    mode_ = mode;
+    size_ = size;
+    pixels_ = layout;
     cells_.reset();
     reduced_.reset();
     characters_.clear();
-    if (capabilities_.kittyGraphics && pixels) {
-        mode_ = Mode::kitty;
-        pixels_ = *pixels;
-        state_.setCleanup(kittyDelete(1) + kittyDelete(2));
-    } else if (capabilities_.sixel && sixelPixels) {
-        mode_ = Mode::sixel;
-        pixels_ = *sixelPixels;
-    } else {
-        mode_ = Mode::cells;
+    if (mode_ == Mode::kitty) state_.setCleanup(kittyDelete(1) + kittyDelete(2));
+    if (mode_ == Mode::cells)
         cells_.emplace(cellLayout(size_), size_.columns, size_.rows, cellColours(), environment_.isLinuxConsole());
-        return;
-    }
-    if (pixels_.reduced()) reduced_.emplace(pixels_.reducedWidth, pixels_.reducedHeight);
+    else if (pixels_.reduced())
+        reduced_.emplace(pixels_.reducedWidth, pixels_.reducedHeight);
+    return true;
 }
 
 CellColours TerminalDisplay::cellColours() const
@@ -442,11 +449,7 @@ void TerminalDisplay::repaintAfterSignal(TerminalState::Event event)
 // changed, or `always`.
 void TerminalDisplay::layOutAgain(bool always)
 {
-    const Mode previous = mode_;
-    const TerminalSize previousSize = size_;
-    const PixelLayout previousPixels = pixels_;
-    chooseMode();
-    if (!always && previous == mode_ && previousSize == size_ && previousPixels == pixels_) return;
+    if (!chooseMode() && !always) return;
     repaintAll_ = true;
     present();
 }

@@ -59,7 +59,9 @@ private:
     void takeReplies();
     void giveUpOnIncompleteInput();
     TerminalSize measure() const;
-    void chooseMode();
+    // Chooses the mode and the picture's place for the terminal as it is now; false when they
+    // stay as they were.
+    bool chooseMode();
     CellColours cellColours() const;
     bool showsTextAsCharacters() const;
     std::string wholePicture();

@@ -212,6 +212,14 @@ TEST_P(ReducedFrameTest, AWindowTooSmallShowsTheScreenReduced)
     ClockOnTerminal run(FrameCase{GetParam().name, GetParam().kind, "", GetParam().mode}, {80, 24, 8, 16});
     runEightPasses(run);
     ASSERT_EQ(run.display.mode(), GetParam().mode);
+    // A resize that changes nothing: the answers come and go, and the updates carry on from the
+    // picture the terminal already has.
+    raise(SIGWINCH);
+    for (int turn = 0; turn < 40; ++turn) {
+        run.display.idle(10ms);
+        EXPECT_EQ(run.display.pollKey(), "");
+    }
+    for (int second = 0; second < 3; ++second) run.nextSecond();
     const TerminalPicture picture = run.decoded();
     ASSERT_TRUE(picture.problems().empty()) << picture.problems().front();
     ReducedPicture expected(490, 368);
