@@ -32,6 +32,13 @@ REPLIES = {
         b"\x1b[?2026$p": b"\x1b[?2026;2$y",
         b"\x1b[c": b"\x1b[?62;c",
     },
+    # kitty's graphics protocol without frame editing
+    "konsole": {
+        b"\x1b_Gi=31": b"\x1b_Gi=31;OK\x1b\\",
+        b"\x1b[16t": b"\x1b[6;16;8t",
+        b"\x1b[>0q": b"\x1bP>|Konsole 22.12.3\x1b\\",
+        b"\x1b[c": b"\x1b[?62;22c",
+    },
     "sixel": {
         b"\x1b[?2;1;0S": b"\x1b[?2;0;1000;1000S",
         b"\x1b[>0q": b"\x1bP>|XTerm(379)\x1b\\",

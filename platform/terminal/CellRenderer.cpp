@@ -68,6 +68,23 @@ CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int te
       shown_(static_cast<std::size_t>(terminalColumns_) * terminalRows_),
       isCharacter_(shown_.size(), false)
 {
+    for (int x = 0; x < layout.width; ++x) sourceColumns_.push_back(sourceRange(x, layout.width, Screen::width));
+    for (int y = 0; y < layout.height; ++y) sourceRows_.push_back(sourceRange(y, layout.height, Screen::height));
+}
+
+ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
+{
+    if (y >= layout_.height) return Black;
+    // Most sub-pixels cover one colour only, which is then the answer; the rest are counted.
+    const SourceRange columns = sourceColumns_[static_cast<std::size_t>(x)];
+    const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
+    const ColourIndex first = screen.row(rows.first)[static_cast<std::size_t>(columns.first)];
+    for (int sy = rows.first; sy < rows.end; ++sy) {
+        const auto row = screen.row(sy);
+        for (int sx = columns.first; sx < columns.end; ++sx)
+            if (row[static_cast<std::size_t>(sx)] != first) return subPixelColour(screen, layout_, x, y);
+    }
+    return first;
 }
 
 std::string CellRenderer::render(const Screen& screen, bool everything)
@@ -129,7 +146,7 @@ CellRenderer::Cell CellRenderer::blockCell(const Screen& screen, int terminalCol
     if (!inPicture(terminalColumn, terminalRow)) return {Black, Black, -1};
     const int column = terminalColumn - layout_.column;
     const int row = terminalRow - layout_.row;
-    return {subPixelColour(screen, layout_, column, 2 * row), subPixelColour(screen, layout_, column, 2 * row + 1), -1};
+    return {sample(screen, column, 2 * row), sample(screen, column, 2 * row + 1), -1};
 }
 
 bool CellRenderer::inPicture(int terminalColumn, int terminalRow) const
@@ -167,6 +184,11 @@ void CellRenderer::appendCell(const Cell& cell, std::string& out)
     ColourIndex foreground = cell.top;
     ColourIndex background = cell.bottom;
     std::string glyph;
+    if (cell.code < 0 && cell.top == cell.bottom && cell.top == background_ && (!isBright(cell.top) || !noBrightBackgrounds_)) {
+        // One colour on the background already set: a space says it in one byte, no colour change.
+        out += ' ';
+        return;
+    }
     if (cell.code >= 0) {
         glyph = characterOf(static_cast<std::uint8_t>(cell.code));
     } else if (cell.top == cell.bottom) {

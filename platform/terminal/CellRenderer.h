@@ -50,6 +50,8 @@ private:
         std::int16_t code = -1;  // the Kamenický byte shown, -1 for half blocks
         friend bool operator==(const Cell&, const Cell&) = default;
     };
+    // subPixelColour, with the source ranges worked out once.
+    ColourIndex sample(const Screen& screen, int x, int y) const;
     void placeCharacters(const Screen& screen, std::string& out);
     void renderRow(const Screen& screen, int row, int firstColumn, int lastColumn, std::string& out);
     Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow) const;
@@ -69,6 +71,8 @@ private:
     std::vector<Cell> shown_;  // every cell of the terminal
     std::vector<PlacedCharacter> characters_;
     std::vector<bool> isCharacter_;
+    std::vector<SourceRange> sourceColumns_;  // the screen pixels under each sub-pixel column
+    std::vector<SourceRange> sourceRows_;     // and each sub-pixel row
     ColourIndex foreground_ = 0xFF;
     ColourIndex background_ = 0xFF;
     int cursorColumn_ = -1;

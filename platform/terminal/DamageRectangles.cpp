@@ -40,7 +40,14 @@ Rect bandBounds(const Damage& damage, int top, int bottom)
 std::vector<Rect> damageRectangles(const Damage& damage, int bandHeight)
 {
     std::vector<Rect> rectangles;
-    if (damage.empty()) return rectangles;
+    damageRectangles(damage, bandHeight, rectangles);
+    return rectangles;
+}
+
+void damageRectangles(const Damage& damage, int bandHeight, std::vector<Rect>& rectangles)
+{
+    rectangles.clear();
+    if (damage.empty()) return;
     bandHeight = std::max(bandHeight, 1);
     Rect current;
     for (int top = damage.top() / bandHeight * bandHeight; top <= damage.bottom(); top += bandHeight) {
@@ -59,7 +66,6 @@ std::vector<Rect> damageRectangles(const Damage& damage, int bandHeight)
         }
     }
     if (!current.empty()) rectangles.push_back(current);
-    return rectangles;
 }
 
 }  // namespace dialclock

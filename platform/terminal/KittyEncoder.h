@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/terminal/SixelEncoder.h"
 #include "screen/Damage.h"
@@ -9,20 +11,59 @@ namespace dialclock {
 
 class Screen;
 
-// kitty's graphics protocol: RGB pixels, zlib-compressed, base64 in chunks. Every command asks
-// for no reply (q=2) and leaves the cursor where it is (C=1).
+// kitty's graphics protocol: RGB pixels, zlib-compressed, base64 in chunks of at most 4096 bytes.
+// Every command asks for no reply (q=2) and leaves the cursor where it is (C=1). Every chunk of a
+// command names what it belongs to (the action, the image, the frame): kitty drops a frame edit
+// whose later chunks do not, and other terminals drop a chunked image without its id.
+//
+// One encoder keeps its zlib state and buffers from one command to the next, so once they have
+// grown to the largest command sent, encoding allocates nothing. Commands are appended to `out`.
+class KittyEncoder {
+public:
+    static constexpr int defaultLevel = 3;  // as fast as 1 on the clock's pieces, a tenth smaller
 
-// The whole screen enlarged `scale` times as image `imageId`, shown at the cursor. z=-1 keeps
-// text written later (an error report) readable over it.
-std::string kittyTransmit(const Screen& screen, int scale, int imageId);
+    // zlib's level, 1 (fastest) to 9 (smallest).
+    explicit KittyEncoder(int level = defaultLevel);
+    ~KittyEncoder();
+    KittyEncoder(const KittyEncoder&) = delete;
+    KittyEncoder& operator=(const KittyEncoder&) = delete;
 
-// Replaces the pixels of `area` (screen pixels) in the shown image `imageId`.
-std::string kittyEdit(const Screen& screen, const Rect& area, int scale, int imageId);
+    // The whole screen enlarged `scale` times as image `imageId`, shown at the cursor at depth
+    // `z` (below zero: text written later, an error report, stays readable over it).
+    void transmit(std::string& out, const Screen& screen, int scale, int imageId, int z);
 
-// The same for a picture of its own size (a reduced screen), its pixels as they are.
-std::string kittyTransmitImage(const IndexImage& image, int imageId);
-std::string kittyEditImage(const IndexImage& image, const Rect& area, int imageId);
+    // The pixels of `area` (screen pixels) as an image of their own, shown at the cursor shifted
+    // `offsetX`, `offsetY` pixels into its cell, at depth `z`: a patch over a shown picture.
+    void place(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId, int z, int offsetX,
+               int offsetY);
 
+    // Replaces the pixels of `area` (screen pixels) in the shown image `imageId`, in place.
+    void edit(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId);
+
+    // The same for a picture of its own size (a reduced screen), its pixels as they are.
+    void transmitImage(std::string& out, const IndexImage& image, int imageId, int z);
+    void editImage(std::string& out, const IndexImage& image, const Rect& area, int imageId);
+
+private:
+    struct Deflater;
+
+    // `area` of the rows that start at `pixels`, `stride` apart.
+    void encodePixels(const ColourIndex* pixels, std::size_t stride, const Rect& area, int scale);
+    void setTransmitKeys(int width, int height, int imageId, int z);
+    void setEditKeys(const Rect& pixels, int imageId);
+    void appendChunked(std::string& out) const;
+
+    std::unique_ptr<Deflater> deflater_;
+    std::string keys_;          // of the first chunk
+    std::string continuation_;  // of every later chunk
+    std::string payload_;       // base64 of the compressed pixels
+};
+
+// Deletes image `imageId` and frees its data.
 std::string kittyDelete(int imageId);
+void appendKittyDelete(std::string& out, int imageId);
+
+// Deletes every image on the screen and frees their data.
+inline constexpr char kittyDeleteAll[] = "\x1b_Ga=d,d=A,q=2\x1b\\";
 
 }  // namespace dialclock

@@ -22,7 +22,8 @@ int numberAt(const TerminalReply& reply, std::size_t index)
 
 TerminalEnvironment TerminalEnvironment::fromProcess()
 {
-    return {environmentValue("TERM"), environmentValue("COLORTERM"), std::getenv("TMUX") != nullptr};
+    return {environmentValue("TERM"), environmentValue("COLORTERM"), std::getenv("TMUX") != nullptr,
+            std::getenv("STY") != nullptr};
 }
 
 void TerminalCapabilities::apply(const TerminalReply& reply)
@@ -67,8 +68,7 @@ void TerminalCapabilities::apply(const TerminalReply& reply)
 std::string capabilityQueries(const TerminalEnvironment& environment)
 {
     std::string queries;
-    // The Linux console would print an APC as text.
-    if (!environment.isLinuxConsole())
+    if (!environment.isLinuxConsole() && !environment.insideMultiplexer())
         queries += "\x1b_Gi=" + std::to_string(kittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     queries += "\x1b[16t"      // cell size in pixels
                "\x1b[14t"      // text area in pixels

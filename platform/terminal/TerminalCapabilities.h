@@ -11,11 +11,17 @@ struct TerminalEnvironment {
     std::string term;       // TERM
     std::string colorTerm;  // COLORTERM
     bool insideTmux = false;  // TMUX is set: the pixel sizes it reports are made up
+    bool insideScreen = false;  // STY is set: GNU screen
 
     static TerminalEnvironment fromProcess();
     bool isUsable() const { return !term.empty() && term != "dumb"; }
     bool isLinuxConsole() const { return term == "linux" || term.starts_with("linux-"); }
     bool hasTrueColour() const { return colorTerm == "truecolor" || colorTerm == "24bit"; }
+    // tmux and GNU screen show an APC they do not know as a title, which stays after the clock.
+    bool insideMultiplexer() const
+    {
+        return insideTmux || insideScreen || term.starts_with("screen") || term.starts_with("tmux");
+    }
 };
 
 // What the terminal said about itself in answer to the queries.
@@ -38,7 +44,7 @@ struct TerminalCapabilities {
 };
 
 // The one batch of queries sent on entry, ended by the primary attributes request that every
-// terminal answers.
+// terminal answers. No kitty query where an APC would show as text or become a title.
 std::string capabilityQueries(const TerminalEnvironment& environment);
 
 // The queries for what a resize can change, ended by the primary attributes request.

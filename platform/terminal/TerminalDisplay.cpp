@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,17 +36,32 @@ constexpr std::chrono::milliseconds resizeSettle{150};
 // A reduced picture narrower than this shows its text as characters: the glyphs would not read.
 constexpr int narrowestReadableText = Screen::width / 2;
 
+// The kitty picture lies deep below the text, so an error report written later stays readable;
+// each patch lies one above the last. Both stay above the cells' background colours, which kitty
+// draws over images lower than INT32_MIN / 2.
+constexpr int kittyPictureDepth = -1'000'000;
+// Patches are images of their own, ids from here on; after this many the picture is sent anew,
+// so that the terminal never holds many.
+constexpr int firstKittyPatchId = 3;
+constexpr int kittyPatchLimit = 120;
+
+Rect unite(const Rect& a, const Rect& b)
+{
+    const int left = std::min(a.x, b.x);
+    const int top = std::min(a.y, b.y);
+    return {left, top, std::max(a.x + a.width, b.x + b.width) - left, std::max(a.y + a.height, b.y + b.height) - top};
+}
+
 std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H'; }
 
 // Every cell black, written as black spaces: a terminal that clears to its own default colour
 // (GNU screen) would leave the area round the picture white, and a terminal that keeps stale
 // pixels of an old picture beside the new one (mlterm after a resize) loses them.
-std::string blackScreen(const TerminalSize& size)
+void appendBlackScreen(std::string& out, const TerminalSize& size)
 {
-    std::string out = "\x1b[0;40m\x1b[2J";
+    out += "\x1b[0;40m\x1b[2J";
     const std::string spaces(static_cast<std::size_t>(std::max(0, size.columns)), ' ');
     for (int row = 0; row < size.rows; ++row) out += moveTo(0, row) + spaces;
-    return out;
 }
 
 timespec asTimespec(std::chrono::nanoseconds duration)
@@ -71,6 +87,7 @@ TerminalDisplay::TerminalDisplay(int fd, TerminalEnvironment environment, Option
 TerminalDisplay::~TerminalDisplay()
 {
     restoreStartMode();
+    if (wakeTimer_ >= 0) ::close(wakeTimer_);
     if (options_.ownsFd && fd_ >= 0) ::close(fd_);
 }
 
@@ -85,6 +102,7 @@ bool TerminalDisplay::enterGraphicsMode(const Screen& screen)
     chooseMode();
     clockChange_ = options_.clockChange ? options_.clockChange : watchSystemClock();
     repaintAll_ = true;
+    firstPictureHeld_ = false;
     return true;
 }
 
@@ -190,7 +208,8 @@ bool TerminalDisplay::chooseMode()
     cells_.reset();
     reduced_.reset();
     characters_.clear();
-    if (mode_ == Mode::kitty) state_.setCleanup(kittyDelete(1) + kittyDelete(2));
+    if (mode_ == Mode::kitty)
+        state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) : kittyDeleteAll);
     if (mode_ == Mode::cells)
         cells_.emplace(cellLayout(size_), size_.columns, size_.rows, cellColours(), environment_.isLinuxConsole());
     else if (pixels_.reduced())
@@ -216,65 +235,58 @@ void TerminalDisplay::present()
         repaintAll_ = true;
         return;
     }
-    std::string frame = repaintAll_ ? wholePicture() : changedPicture();
+    if (mode_ == Mode::kitty && imageId_ == 0 && !firstPictureHeld_) {
+        // The first picture is the bare blue fill, presented before the font is read; the dial
+        // follows at once. One whole image of the finished picture is sent instead, at the next
+        // present or when the program first waits or reads.
+        firstPictureHeld_ = true;
+        return;
+    }
+    // One buffer for every frame: once it has grown, a pass allocates nothing here.
+    frame_.clear();
+    if (capabilities_.synchronizedOutput) frame_ += synchronizedStart;
+    const std::size_t nothing = frame_.size();
+    if (repaintAll_) wholePicture(frame_);
+    else changedPicture(frame_);
     repaintAll_ = false;
-    if (frame.empty()) return;
-    if (capabilities_.synchronizedOutput) frame = synchronizedStart + frame + synchronizedEnd;
-    send(std::move(frame));
+    if (frame_.size() == nothing) return;
+    if (capabilities_.synchronizedOutput) frame_ += synchronizedEnd;
+    send(frame_);
     sendDueQueries();
 }
 
-std::string TerminalDisplay::wholePicture()
+void TerminalDisplay::wholePicture(std::string& out)
 {
-    std::string out = blackScreen(size_);
+    appendBlackScreen(out, size_);
     if (reduced_) {
         reduced_->rebuild(*screen_);
         placeCharacters();
     }
-    switch (mode_) {
-    case Mode::kitty: {
-        const int previous = imageId_;
-        imageId_ = previous == 1 ? 2 : 1;
-        out += moveTo(pixels_.column, pixels_.row) + kittyImage(imageId_);
-        if (previous != 0) out += kittyDelete(previous);
-        break;
+    if (mode_ != Mode::kitty && imageId_ != 0) {
+        out += kittyDeleteAll;  // a resize took the pixels away
+        imageId_ = 0;
+        kittyPatches_ = 0;
     }
+    switch (mode_) {
+    case Mode::kitty: replaceKittyPicture(out); break;
     case Mode::sixel: out += sixelPatch(0, 0, pixels_.columns, pixels_.rows); break;
     case Mode::cells: out += cells_->render(*screen_, true); break;
     case Mode::none: break;
     }
     out += charactersOverPicture();
-    return out + cursorHome;
+    out += cursorHome;
 }
 
-std::string TerminalDisplay::changedPicture()
+void TerminalDisplay::changedPicture(std::string& out)
 {
     const Damage& damage = screen_->damage();
-    if (damage.empty() && !screen_->text().changed()) return {};
-    if (reduced_ && screen_->text().changed()) placeCharacters();
-    std::string out;
+    const bool textChanged = screen_->text().changed();
+    if (damage.empty() && !textChanged) return;
+    if (reduced_ && textChanged) placeCharacters();
+    const std::size_t start = out.size();
     switch (mode_) {
     case Mode::kitty:
-        if (!capabilities_.editsKittyFrames()) {
-            if (damage.empty()) break;
-            if (reduced_) {
-                reduced_->rebuild(*screen_);
-                placeCharacters();
-            }
-            // A new image under the other id, the old one deleted in the same write: no flicker.
-            const int previous = imageId_;
-            imageId_ = previous == 1 ? 2 : 1;
-            out += moveTo(pixels_.column, pixels_.row) + kittyImage(imageId_) + kittyDelete(previous);
-            break;
-        }
-        for (const Rect& area : damageRectangles(damage, 16)) {
-            if (!reduced_) {
-                out += kittyEdit(*screen_, area, pixels_.scale, imageId_);
-                continue;
-            }
-            const Rect changed = updateReduced(area);
-            if (!changed.empty()) out += kittyEditImage(reduced_->image(), changed, imageId_);
-        }
+        if (!damage.empty()) kittyChanges(out, damage);
         break;
     case Mode::sixel: {
         // Cell rows in screen pixels, rounded down, so each band is a whole number of cells.
@@ -296,15 +308,69 @@ std::string TerminalDisplay::changedPicture()
     case Mode::none: break;
     }
     // A sixel patch may have painted over a character: they all go again, a few dozen bytes.
-    if (!out.empty() || (reduced_ && screen_->text().changed())) out += charactersOverPicture();
-    if (out.empty()) return out;
-    return out + cursorHome;
+    if (out.size() > start || (reduced_ && textChanged)) out += charactersOverPicture();
+    if (out.size() > start) out += cursorHome;
 }
 
-std::string TerminalDisplay::kittyImage(int imageId) const
+// A new image under the other id, the old one and its patches deleted in the same write: no flicker.
+void TerminalDisplay::replaceKittyPicture(std::string& out)
 {
-    if (reduced_) return kittyTransmitImage(reduced_->image(), imageId);
-    return kittyTransmit(*screen_, pixels_.scale, imageId);
+    const int previous = imageId_;
+    imageId_ = previous == 1 ? 2 : 1;
+    out += moveTo(pixels_.column, pixels_.row);
+    if (reduced_) kitty_.transmitImage(out, reduced_->image(), imageId_, kittyPictureDepth);
+    else kitty_.transmit(out, *screen_, pixels_.scale, imageId_, kittyPictureDepth);
+    if (previous != 0) appendKittyDelete(out, previous);
+    for (int patch = 0; patch < kittyPatches_; ++patch) appendKittyDelete(out, firstKittyPatchId + patch);
+    kittyPatches_ = 0;
+    kittyPatchAreas_.assign(static_cast<std::size_t>(pixels_.columns) * pixels_.rows, Rect{});
+}
+
+// kitty edits the shown image in place. Other terminals with its protocol get each changed
+// rectangle as a small image over the picture, at its cell and the pixel offset within it.
+void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
+{
+    std::vector<Rect>& areas = kittyAreas_;
+    damageRectangles(damage, 16, areas);
+    if (reduced_ && capabilities_.editsKittyFrames()) {
+        for (const Rect& area : areas) {
+            const Rect changed = updateReduced(area);
+            if (!changed.empty()) kitty_.editImage(out, reduced_->image(), changed, imageId_);
+        }
+        return;
+    }
+    if (reduced_) {
+        // Patches go by screen pixels; a reduced picture is sent whole instead.
+        reduced_->rebuild(*screen_);
+        placeCharacters();
+        replaceKittyPicture(out);
+        return;
+    }
+    if (capabilities_.editsKittyFrames()) {
+        for (const Rect& area : areas) kitty_.edit(out, *screen_, area, pixels_.scale, imageId_);
+        return;
+    }
+    if (kittyPatches_ + std::ssize(areas) > kittyPatchLimit) {
+        replaceKittyPicture(out);
+        return;
+    }
+    for (Rect area : areas) {
+        const int x = area.x * pixels_.scale;
+        const int y = area.y * pixels_.scale;
+        const int column = x / pixels_.cellWidth;
+        const int row = y / pixels_.cellHeight;
+        // Konsole keeps one image a cell: a patch takes the place of the last one placed at its
+        // cell, which could uncover older ones. So each patch covers every earlier one of its cell.
+        Rect& covered = kittyPatchAreas_[static_cast<std::size_t>(row) * pixels_.columns + column];
+        if (!covered.empty()) area = unite(area, covered);
+        covered = area;
+        const int left = area.x * pixels_.scale;
+        const int top = area.y * pixels_.scale;
+        out += moveTo(pixels_.column + column, pixels_.row + row);
+        kitty_.place(out, *screen_, area, pixels_.scale, firstKittyPatchId + kittyPatches_, kittyPictureDepth + 1 + kittyPatches_,
+                     left - column * pixels_.cellWidth, top - row * pixels_.cellHeight);
+        ++kittyPatches_;
+    }
 }
 
 Rect TerminalDisplay::updateReduced(const Rect& area)
@@ -345,6 +411,11 @@ std::string TerminalDisplay::charactersOverPicture() const
     return out;
 }
 
+void TerminalDisplay::releaseHeldPicture()
+{
+    if (mode_ == Mode::kitty && imageId_ == 0 && firstPictureHeld_) present();
+}
+
 // Whole cells of the picture, so a terminal that blanks the rest of a partly covered cell never
 // does; the cells' parts beyond the picture are black.
 std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endColumn, int endRow) const
@@ -356,30 +427,47 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     const int left = firstColumn * pixels_.cellWidth;
     const int top = firstRow * pixels_.cellHeight;
-    for (int y = 0; y < image.height; ++y) {
-        ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
-        if (reduced_) {
-            const IndexImage& source = reduced_->image();
+    if (reduced_) {
+        const IndexImage& source = reduced_->image();
+        for (int y = 0; y < image.height; ++y) {
+            ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
             for (int x = 0; x < image.width; ++x)
                 line[x] = left + x < source.width && top + y < source.height ? source.at(left + x, top + y) : ColourIndex{Black};
-            continue;
         }
-        const int scale = pixels_.scale;
+        return moveTo(pixels_.column + firstColumn, pixels_.row + firstRow) + encodeSixel(image);
+    }
+    const int scale = pixels_.scale;
+    // The screen column of each image column, worked out once for all rows.
+    std::vector<int> sourceColumns(static_cast<std::size_t>(image.width));
+    for (int x = 0; x < image.width; ++x) sourceColumns[static_cast<std::size_t>(x)] = (left + x) / scale;
+    for (int y = 0; y < image.height; ++y) {
         const int sourceY = (top + y) / scale;
+        ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
         if (sourceY >= Screen::height) {
             std::fill(line, line + image.width, Black);
             continue;
         }
         const auto row = screen_->row(sourceY);
+        if (y > 0 && (top + y - 1) / scale == sourceY) {
+            std::copy(line - image.width, line, line);  // the same screen row as the line above
+            continue;
+        }
+        if (scale == 1) {
+            // Pixel for pixel: the part on the screen copied whole, black beyond it.
+            const int onScreen = std::clamp(Screen::width - left, 0, image.width);
+            if (onScreen > 0) std::copy_n(row.begin() + left, onScreen, line);
+            std::fill(line + onScreen, line + image.width, Black);
+            continue;
+        }
         for (int x = 0; x < image.width; ++x) {
-            const int sourceX = (left + x) / scale;
+            const int sourceX = sourceColumns[static_cast<std::size_t>(x)];
             line[x] = sourceX < Screen::width ? row[static_cast<std::size_t>(sourceX)] : ColourIndex{Black};
         }
     }
     return moveTo(pixels_.column + firstColumn, pixels_.row + firstRow) + encodeSixel(image);
 }
 
-void TerminalDisplay::send(std::string frame)
+void TerminalDisplay::send(std::string_view frame)
 {
     output_ += frame;
     flushOutput();
@@ -410,22 +498,28 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
         nanosleep(&pause, nullptr);
         return;
     }
+    releaseHeldPicture();
     if (input_.hasKey()) return;
-    pollfd fds[3] = {
+    pollfd fds[4] = {
         {fd_, static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0},
         {state_.signalFd(), POLLIN, 0},
         {clockChange_ ? clockChange_->fd() : -1, POLLIN, 0},
+        {-1, POLLIN, 0},
     };
     auto timeout = deadline - Clock::now();
     if (input_.hasIncomplete()) timeout = std::min<Clock::duration>(timeout, escapeWait);
     if (sizeQueryDue_ && output_.empty()) timeout = std::min<Clock::duration>(timeout, lastResizeAt_ + resizeSettle - Clock::now());
     const timespec wait = asTimespec(timeout);
-    const int ready = ::ppoll(fds, 3, &wait, nullptr);
-    if (ready <= 0) {
+    // The kernel lets a poll's own timeout run late by a thousandth of it (a millisecond for the
+    // wait to the next second); a timer in the poll set fires on time.
+    const bool timed = armWakeTimer(timeout);
+    fds[3] = {timed ? wakeTimer_ : -1, POLLIN, 0};
+    const int ready = ::ppoll(fds, 4, timed ? nullptr : &wait, nullptr);
+    if (ready <= 0 || fds[3].revents & POLLIN) {
         giveUpOnIncompleteInput();
         sendDueQueries();
-        return;
     }
+    if (ready <= 0) return;
     if (fds[0].revents & (POLLHUP | POLLERR)) {
         gone_ = true;  // hung up: every further poll would return at once
         return;
@@ -436,6 +530,15 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     }
     if (fds[1].revents & POLLIN) repaintAfterSignal(state_.takeEvents());
     if (fds[2].revents & POLLIN) clockChange_->rearm();  // the clock was set: the caller reads it again at once
+}
+
+bool TerminalDisplay::armWakeTimer(std::chrono::nanoseconds timeout)
+{
+    if (wakeTimer_ < 0) wakeTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (wakeTimer_ < 0) return false;
+    // Never zero, which would disarm it: a wait that is already over fires at once.
+    const itimerspec when{{0, 0}, asTimespec(std::max(timeout, std::chrono::nanoseconds{1}))};
+    return ::timerfd_settime(wakeTimer_, 0, &when, nullptr) == 0;
 }
 
 void TerminalDisplay::repaintAfterSignal(TerminalState::Event event)
@@ -458,6 +561,7 @@ std::string TerminalDisplay::pollKey()
 {
     if (gone_) return terminalGoneKey;
     if (!state_.entered()) return {};
+    releaseHeldPicture();
     if (!input_.hasKey()) readInput();
     giveUpOnIncompleteInput();
     if (sizeAnswered_) {
@@ -523,6 +627,7 @@ void TerminalDisplay::restoreStartMode()
     screen_ = nullptr;
     mode_ = Mode::none;
     imageId_ = 0;
+    kittyPatches_ = 0;
 }
 
 std::unique_ptr<DisplayDevice> openTerminalDisplay()

@@ -4,10 +4,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/DisplayDevice.h"
 #include "platform/terminal/ClockChangeWatch.h"
 #include "platform/terminal/CellRenderer.h"
+#include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/ReducedPicture.h"
 #include "platform/terminal/TextPlacement.h"
@@ -64,17 +67,21 @@ private:
     bool chooseMode();
     CellColours cellColours() const;
     bool showsTextAsCharacters() const;
-    std::string wholePicture();
-    std::string changedPicture();
-    std::string kittyImage(int imageId) const;
     Rect updateReduced(const Rect& area);
     void placeCharacters();
     void blankUnderCharacters();
     std::string charactersOverPicture() const;
+    void wholePicture(std::string& out);
+    void changedPicture(std::string& out);
+    void replaceKittyPicture(std::string& out);
+    void kittyChanges(std::string& out, const Damage& damage);
+    void releaseHeldPicture();
     std::string sixelPatch(int firstColumn, int firstRow, int endColumn, int endRow) const;
-    void send(std::string frame);
+    void send(std::string_view frame);
     bool flushOutput();
     void repaintAfterSignal(TerminalState::Event event);
+    // Sets the idle wait's timer to fire after `timeout`; false when there is no timer to set.
+    bool armWakeTimer(std::chrono::nanoseconds timeout);
 
     int fd_;
     TerminalEnvironment environment_;
@@ -93,11 +100,18 @@ private:
     bool sizeAnswered_ = false;  // a complete answer came in and waits to be laid out
     std::chrono::steady_clock::time_point lastResizeAt_{};
     TerminalSize size_;
+    KittyEncoder kitty_;
     int imageId_ = 0;  // the kitty image shown, 0 for none
+    int kittyPatches_ = 0;  // images placed over it since it was sent
+    std::vector<Rect> kittyPatchAreas_;  // by cell of the picture: what the patches placed there cover
+    std::vector<Rect> kittyAreas_;       // what changed in this pass
+    bool firstPictureHeld_ = false;
     bool repaintAll_ = true;
     bool gone_ = false;
+    std::string frame_;   // the frame being made
     std::string output_;  // what the terminal has not taken yet: at most one frame
     std::shared_ptr<ClockChangeWatch> clockChange_;
+    int wakeTimer_ = -1;  // a timerfd, made on the first idle wait
     std::chrono::steady_clock::time_point lastInputAt_{};
 };
 

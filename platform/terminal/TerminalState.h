@@ -42,8 +42,10 @@ private:
     bool entered_ = false;
 };
 
-// The sequence that enters the clock's screen, and the one that leaves it.
+// The sequence that enters the clock's screen, and the one that leaves it. Leaving clears the
+// screen in the terminal's own colours first, so that a terminal without an alternate screen (GNU
+// screen with altscreen off) is left clean, the cursor at its top.
 inline constexpr char enterSequence[] = "\x1b[?1049h\x1b[?25l";
-inline constexpr char leaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
+inline constexpr char leaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
 
 }  // namespace dialclock

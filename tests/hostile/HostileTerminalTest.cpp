@@ -42,14 +42,31 @@ std::string tail(const std::string& output) { return ::testing::PrintToString(ou
 const ClockLaunch hostileLaunch{{DIALCLOCK_BINARY}, DIALCLOCK_DATA_DIR, {"TMUX", "COLORTERM", "DISPLAY", "WAYLAND_DISPLAY"},
                                 {{"TERM", "xterm-256color"}}, false};
 
-// A clock started on a played terminal, past its first frame.
+// Waits until what the terminal shows since its last whole repaint is the frame of the time of
+// now, at most `limit`; the last comparison when it never is.
+::testing::AssertionResult waitUntilShowingNow(const TerminalPlayer& player, PictureMode mode, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        ::testing::AssertionResult shown = showsTimeOfNow(pictureSinceLastRepaint(player.output(), startSize), mode, startSize);
+        if (shown || std::chrono::steady_clock::now() > deadline) return shown;
+        std::this_thread::sleep_for(150ms);
+    }
+}
+
+PictureMode modeOf(TerminalKind kind)
+{
+    return kind == TerminalKind::kitty ? PictureMode::kitty : kind == TerminalKind::sixel ? PictureMode::sixel : PictureMode::cells;
+}
+
+// A clock started on a played terminal, past its first pass.
 struct RunningClock {
     explicit RunningClock(TerminalKind kind) : player(kind)
     {
         tcgetattr(player.master(), &before);
         pid = startClockOn(player, hostileLaunch);
-        started = player.waitFor("\x1b[?1049h", 5s) && player.waitFor("\x1b[0;40m\x1b[2J", 5s);
-        std::this_thread::sleep_for(300ms);
+        started = player.waitFor("\x1b[?1049h", 5s) && player.waitFor("\x1b[0;40m\x1b[2J", 5s) &&
+                  waitUntilShowingNow(player, modeOf(kind), 10s);
     }
     ~RunningClock()
     {
@@ -94,11 +111,9 @@ TEST_P(ResizeStormTest, AHundredResizesInFiveSecondsEndOnTheRightFrame)
         std::this_thread::sleep_for(50ms);
     }
     resizeTerminal(clock.player, clock.pid, startSize.columns, startSize.rows);
-    std::this_thread::sleep_for(1200ms);  // the next second's pass is drawn on the last size
-    clock.player.waitQuiet(150ms);
+    EXPECT_TRUE(waitUntilShowingNow(clock.player, GetParam().mode, 10s)) << "the last size shows the time";
     const double cpu = cpuSecondsSoFar(clock.pid) - cpuBefore;
     const std::string output = clock.player.output();
-    EXPECT_TRUE(showsTimeOfNow(pictureSinceLastRepaint(output, startSize), GetParam().mode, startSize));
     std::cout << "resize storm: " << output.size() << " bytes written, " << cpu << " s CPU for 100 resizes\n";
 
     clock.player.type("q");
@@ -157,14 +172,13 @@ TEST(StalledTerminalTest, ThirtySecondsUnreadKeepMemoryBoundedAndThenShowTheRigh
     const double cpu = cpuSecondsSoFar(clock.pid) - cpuBefore;
     ASSERT_EQ(waitpid(clock.pid, nullptr, WNOHANG), 0) << "the clock did not live through the stall";
     clock.player.resumeReading();
-    std::this_thread::sleep_for(2500ms);
-    clock.player.waitQuiet(150ms);
+    const ::testing::AssertionResult showsNow = waitUntilShowingNow(clock.player, PictureMode::kitty, 15s);
     const std::string output = clock.player.output();
     std::cout << "stall: VmRSS " << before << " kB before, at most " << largest << " kB in 30 s unread; " << cpu
               << " s CPU; " << output.size() - writtenBefore << " bytes taken after the stall\n";
     EXPECT_LT(largest - before, 2048) << "memory grew while the terminal read nothing";
     EXPECT_LT(cpu, 1.5) << "the clock spun while its terminal was stalled";
-    EXPECT_TRUE(showsTimeOfNow(pictureSinceLastRepaint(output, startSize), PictureMode::kitty, startSize));
+    EXPECT_TRUE(showsNow) << "after the stall";
     clock.player.type("q");
     EXPECT_NE(clock.end(5s).status, -1);
 }

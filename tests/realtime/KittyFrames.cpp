@@ -10,16 +10,22 @@ namespace {
 constexpr std::string_view frameEnd = "\x1b[?2026l";
 constexpr std::string_view frameStart = "\x1b[?2026h";
 
+// The one whole-screen image, with whatever lies over it.
 std::string pictureOf(const TerminalPicture& terminal, Screen& picture)
 {
     if (!terminal.problems().empty()) return "decoding: " + terminal.problems().front();
-    if (terminal.kittyImages().size() != 1) return std::to_string(terminal.kittyImages().size()) + " kitty images shown";
-    const TerminalPicture::KittyImage& image = terminal.kittyImages().begin()->second;
-    if (image.width != Screen::width || image.height != Screen::height)
-        return "an image of " + std::to_string(image.width) + " x " + std::to_string(image.height);
+    const TerminalPicture::KittyImage* base = nullptr;
+    for (const auto& [id, image] : terminal.kittyImages()) {
+        if (image.width != Screen::width || image.height != Screen::height) continue;
+        if (base) return "two whole-screen kitty images shown";
+        base = &image;
+    }
+    if (!base) return "no whole-screen kitty image among " + std::to_string(terminal.kittyImages().size());
+    const int left = base->column * TerminalPlayer::cellWidth + base->offsetX;
+    const int top = base->row * TerminalPlayer::cellHeight + base->offsetY;
     for (int y = 0; y < Screen::height; ++y)
         for (int x = 0; x < Screen::width; ++x) {
-            const std::uint8_t* rgb = &image.rgb[(static_cast<std::size_t>(y) * Screen::width + x) * 3];
+            const std::uint8_t* rgb = terminal.kittyPixel(left + x, top + y);
             const int index = paletteIndexOf(rgb[0], rgb[1], rgb[2]);
             if (index < 0) return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is no palette colour";
             picture.setPixel(x, y, static_cast<ColourIndex>(index));

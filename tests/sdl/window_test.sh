@@ -107,8 +107,8 @@ expectFrameShown() {  # SHOT WIDTH HEIGHT LABEL
     local differing
     differing=$(compare -metric AE "$shot" "$work/expected.png" "$work/difference.png" 2>&1)
     if [ "$differing" != 0 ]; then
-        local kept="${TMPDIR:-/tmp}/dialclock-window-test-${label// /-}"
-        rm -rf "$kept" && mkdir -p "$kept" && cp "$work"/*.png "$work/frame.ppm" "$kept"/
+        local kept
+        kept=$(mktemp -d "${TMPDIR:-/tmp}/dialclock-window-test-${label// /-}-XXXXXX") && cp "$work"/*.png "$work/frame.ppm" "$kept"/
         fail "$label: $differing pixels differ; pictures in $kept"
     fi
     echo "$label at ${scale}x: 0 pixels differ"

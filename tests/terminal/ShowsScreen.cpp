@@ -33,21 +33,29 @@ private:
     std::string first_;
 };
 
+// The whole picture as one image at its place, with patches over it as the terminal stacks them.
 ::testing::AssertionResult showsKitty(const TerminalPicture& picture, const Screen& screen, const TerminalSize& size)
 {
     const std::optional<PixelLayout> layout = pixelLayout(size);
     if (!layout) return ::testing::AssertionFailure() << "no pixel layout for this size";
-    if (picture.kittyImages().size() != 1) return ::testing::AssertionFailure() << picture.kittyImages().size() << " kitty images shown";
-    const auto& image = picture.kittyImages().begin()->second;
-    if (image.column != layout->column || image.row != layout->row || image.width != Screen::width * layout->scale ||
-        image.height != Screen::height * layout->scale)
-        return ::testing::AssertionFailure() << "image of " << image.width << " x " << image.height << " placed at cell " << image.column
-                                             << ", " << image.row << "; expected scale " << layout->scale << " at cell "
-                                             << layout->column << ", " << layout->row;
+    const int width = Screen::width * layout->scale;
+    const int height = Screen::height * layout->scale;
+    int wholeImages = 0;
+    for (const auto& [id, image] : picture.kittyImages()) {
+        if (image.width != width || image.height != height) continue;
+        ++wholeImages;
+        if (image.column != layout->column || image.row != layout->row || image.offsetX != 0 || image.offsetY != 0)
+            return ::testing::AssertionFailure() << "image placed at cell " << image.column << ", " << image.row << "; expected cell "
+                                                 << layout->column << ", " << layout->row;
+    }
+    if (wholeImages != 1)
+        return ::testing::AssertionFailure() << wholeImages << " kitty images of " << width << " x " << height << " shown, expected 1";
+    const int left = layout->column * layout->cellWidth;
+    const int top = layout->row * layout->cellHeight;
     Differences differences;
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const std::uint8_t* rgb = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* rgb = picture.kittyPixel(left + x, top + y);
             differences.compare(x, y, screen.pixel(x / layout->scale, y / layout->scale), paletteIndexOf(rgb[0], rgb[1], rgb[2]));
         }
     return differences.result("kitty pixels");

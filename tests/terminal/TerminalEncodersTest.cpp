@@ -8,6 +8,7 @@
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/SixelEncoder.h"
+#include "screen/Primitives.h"
 #include "screen/Screen.h"
 
 namespace dialclock {
@@ -45,44 +46,132 @@ TEST(SixelEncoderTest, LibsixelDecodesEveryIndexBack)
 #endif
 }
 
-TEST(SixelEncoderTest, DefinesTheSixteenRegistersAndKeepsPixelsBelowTheImage)
+TEST(SixelEncoderTest, DefinesTheRegistersOfItsColoursOnlyAndKeepsPixelsBelowTheImage)
 {
     const std::string sixel = encodeSixel(IndexImage{2, 1, {Blue, Yellow}});
     EXPECT_TRUE(sixel.starts_with("\x1bP0;1;0q\"1;1;2;1")) << "pixels no colour sets stay as they were";
+    // Register i is palette colour i in every image, in percent: 170 of 255 is 67, 85 is 33.
     EXPECT_NE(sixel.find("#1;2;0;0;67"), std::string::npos);
     EXPECT_NE(sixel.find("#14;2;100;100;33"), std::string::npos);
-    EXPECT_NE(sixel.find("#15;2;100;100;100"), std::string::npos);
+    EXPECT_EQ(sixel.find("#15;"), std::string::npos) << "white is not in the image";
+    EXPECT_EQ(sixel.find("#0;"), std::string::npos) << "black is not in the image";
+    // One band: blue's sixel "@" (top row only) in column 0, then yellow's after a carriage return.
+    EXPECT_NE(sixel.find("#1@$#14?@"), std::string::npos) << sixel;
     EXPECT_TRUE(sixel.ends_with("\x1b\\"));
 }
 
-TEST(KittyEncoderTest, TransmitAndEditCarryExactRgbInChunks)
+// Sixteen colours at random: about half a byte a pixel even after zlib, so a 100 x 100 area
+// takes more than one 4096-byte chunk.
+Screen noisyScreen()
 {
-    Screen screen = colourfulScreen();
-    for (const int scale : {1, 2}) {
-        const std::string transmit = kittyTransmit(screen, scale, 1);
-        // Every chunk's payload is at most 4096 base64 bytes, a multiple of 4 but for the last.
-        for (std::size_t at = transmit.find(';'); at != std::string::npos; at = transmit.find(';', at + 1)) {
-            const std::size_t end = transmit.find("\x1b\\", at);
-            EXPECT_LE(end - at - 1, 4096u);
-            at = end;
+    Screen screen;
+    std::uint32_t state = 12345;
+    for (int y = 0; y < Screen::height; ++y)
+        for (int x = 0; x < Screen::width; ++x) {
+            state = state * 1103515245u + 12345u;
+            screen.setPixel(x, y, static_cast<ColourIndex>(state >> 16 & 15));
         }
-        Screen edited = screen;
-        edited.clearDamage();
-        for (int x = 100; x < 140; ++x) edited.setPixel(x, 200, Yellow);
-        TerminalPicture picture(200, 100, 8, 16);
-        picture.feed(transmit + kittyEdit(edited, edited.damage().bounds(), scale, 1));
-        ASSERT_TRUE(picture.problems().empty()) << picture.problems().front();
-        const auto& image = picture.kittyImages().at(1);
-        ASSERT_EQ(image.width, 640 * scale);
-        int differing = 0;
-        for (int y = 0; y < image.height; ++y)
-            for (int x = 0; x < image.width; ++x) {
-                const std::uint8_t* rgb = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
-                differing += !(palette[edited.pixel(x / scale, y / scale)] == Rgb{rgb[0], rgb[1], rgb[2]});
-            }
-        EXPECT_EQ(differing, 0) << "scale " << scale;
+    return screen;
+}
+
+// How many pixels of `screen`, enlarged `scale` times, the kitty images fail to show at cell
+// (column, row) of an 8 x 16 grid.
+int kittyDifferences(const TerminalPicture& picture, const Screen& screen, int scale, int column, int row)
+{
+    int differing = 0;
+    for (int y = 0; y < Screen::height * scale; ++y)
+        for (int x = 0; x < Screen::width * scale; ++x) {
+            const std::uint8_t* rgb = picture.kittyPixel(column * 8 + x, row * 16 + y);
+            differing += !rgb || !(palette[screen.pixel(x / scale, y / scale)] == Rgb{rgb[0], rgb[1], rgb[2]});
+        }
+    return differing;
+}
+
+int chunkCount(const std::string& commands) { return static_cast<int>(std::ssize(std::regex_replace(commands, std::regex("[^\x1b]"), ""))) / 2; }
+
+// Each way of changing a shown picture, at scales 1 and 2, through a terminal as strict as kitty
+// 0.26.5: every command is kept, and the picture is exact. The edits are big enough to need
+// several chunks, the way the dial did at start-up.
+TEST(KittyEncoderTest, EveryCommandReachesAStrictTerminalWholeAndExact)
+{
+    const Screen before = noisyScreen();
+    Screen after = colourfulScreen();
+    const Rect area{250, 90, 101, 99};
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) after.setPixel(x, y, before.pixel((x * 7) % 640, (y * 3) % 480));
+    Screen expected = before;
+    for (int y = area.y; y < area.y + area.height; ++y)
+        for (int x = area.x; x < area.x + area.width; ++x) expected.setPixel(x, y, after.pixel(x, y));
+
+    for (const int scale : {1, 2}) {
+        KittyEncoder encoder;
+        std::string whole;
+        encoder.transmit(whole, before, scale, 1, -10);
+        EXPECT_GT(chunkCount(whole), 1) << "scale " << scale;
+
+        std::string edit;
+        encoder.edit(edit, after, area, scale, 1);
+        EXPECT_GT(chunkCount(edit), 1) << "scale " << scale;
+        TerminalPicture edited(200, 100, 8, 16);
+        edited.feed(whole + edit);
+        ASSERT_TRUE(edited.problems().empty()) << edited.problems().front();
+        EXPECT_EQ(kittyDifferences(edited, expected, scale, 0, 0), 0) << "edited, scale " << scale;
+
+        // A patch at the cell of the area's corner and the pixel offset within it: cell (31, 5)
+        // and (2, 10) at scale 1, since 250 = 31 * 8 + 2 and 90 = 5 * 16 + 10.
+        const int px = area.x * scale, py = area.y * scale;
+        std::string patch = "\x1b[" + std::to_string(py / 16 + 1) + ";" + std::to_string(px / 8 + 1) + "H";
+        encoder.place(patch, after, area, scale, 7, -9, px % 8, py % 16);
+        TerminalPicture patched(200, 100, 8, 16);
+        patched.playKonsole();
+        patched.feed(whole + patch);
+        ASSERT_TRUE(patched.problems().empty()) << patched.problems().front();
+        EXPECT_EQ(kittyDifferences(patched, expected, scale, 0, 0), 0) << "patched, scale " << scale;
     }
     EXPECT_EQ(kittyDelete(2), "\x1b_Ga=d,d=I,i=2,q=2\x1b\\");
+}
+
+// The played terminal rejects what kitty 0.26.5 drops or the protocol forbids, so a chunking
+// mistake in the encoder fails the tests above and every picture test.
+TEST(KittyEncoderTest, ThePlayedTerminalDropsMalformedChunks)
+{
+    // zlib of one black pixel as RGB, by Python's zlib.compress, in base64: "eJxj" "YGAAAAADAAE="
+    const std::string image = "\x1b_Ga=T,f=24,o=z,s=1,v=1,i=1,q=2,C=1;eJxjYGAAAAADAAE=\x1b\\";
+    const std::string four(4096, 'A');
+    struct Case {
+        const char* what;
+        std::string commands;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"one chunk", image, true},
+        {"an image whose later chunk has only m", "\x1b_Ga=T,f=24,o=z,s=1,v=1,i=1,q=2,C=1,m=1;eJxj\x1b\\\x1b_Gq=2,m=0;YGAAAAADAAE=\x1b\\", true},
+        {"a later chunk without q=2", "\x1b_Ga=T,f=24,o=z,s=1,v=1,i=1,q=2,C=1,m=1;eJxj\x1b\\\x1b_Gm=0;YGAAAAADAAE=\x1b\\", false},
+        {"a chunk not a multiple of 4 before the last", "\x1b_Ga=T,f=24,o=z,s=1,v=1,i=1,q=2,C=1,m=1;eJxjY\x1b\\\x1b_Gq=2,m=0;GAAAAADAAE=\x1b\\", false},
+        {"a chunk of 4100 bytes", "\x1b_Ga=T,f=24,o=z,s=1,v=1,i=1,q=2,C=1,m=1;" + four + "AAAA\x1b\\\x1b_Gq=2,m=0;AAAA\x1b\\", false},
+        {"padding before the last chunk", "\x1b_Ga=T,f=24,o=z,s=1,v=1,i=1,q=2,C=1,m=1;eJ==\x1b\\\x1b_Gq=2,m=0;YGAAAAADAAE=\x1b\\", false},
+    };
+    for (const Case& c : cases) {
+        TerminalPicture picture(10, 10, 8, 16);
+        picture.feed(c.commands);
+        EXPECT_EQ(picture.kittyImages().count(1), c.kept ? 1u : 0u) << c.what;
+        EXPECT_EQ(picture.problems().empty(), c.kept) << c.what;
+    }
+
+    // kitty 0.26.5 keeps a frame edit in chunks only when every chunk names a=f, r= and i=
+    // (measured: continuation keys a=f,q=… and q=… lost the edit, a=f,r=1,i=… kept it).
+    const std::string first = "\x1b_Ga=f,r=1,i=1,x=0,y=0,s=1,v=1,X=1,f=24,o=z,q=2,m=1;eJxj\x1b\\";
+    const std::vector<std::pair<std::string, bool>> continuations = {
+        {"a=f,r=1,i=1,q=2", true}, {"a=f,q=2", false}, {"q=2", false}, {"a=f,r=1,q=2", false}, {"a=f,r=1,i=2,q=2", false}};
+    for (const auto& [keys, kept] : continuations) {
+        TerminalPicture picture(10, 10, 8, 16);
+        picture.feed("\x1b_Ga=T,f=24,o=z,s=1,v=1,i=1,q=2,C=1;eJwL/f8fAAP/AlQ=\x1b\\");  // one light cyan pixel
+        picture.feed(first + "\x1b_G" + keys + ",m=0;YGAAAAADAAE=\x1b\\");
+        ASSERT_EQ(picture.kittyImages().count(1), 1u) << keys;
+        const std::vector<std::uint8_t> black{0, 0, 0}, lightCyan{85, 255, 255};
+        EXPECT_EQ(picture.kittyImages().at(1).rgb, kept ? black : lightCyan) << keys;
+        EXPECT_EQ(picture.problems().empty(), kept) << keys;
+    }
 }
 
 TEST(PictureLayoutTest, LargestWholeScaleCentredOnCellsClearOfTheBottomRow)
@@ -140,6 +229,21 @@ TEST(CellRendererTest, SendsOnlyTheCellsThatChanged)
     screen.setPixel(100, 100, Yellow);
     const std::string update = renderer.render(screen, false);
     EXPECT_EQ(update, "\x1b[7;13H\x1b[93;40m\u2580\x1b[0m") << ::testing::PrintToString(update);
+}
+
+TEST(CellRendererTest, ACellOfTheBackgroundColourIsASpace)
+{
+    // 80 columns of 60 half cells over 640 x 480: cell (12, 6) is pixels 96-103, its halves rows
+    // 96-103 and 104-111.
+    Screen screen;
+    CellRenderer renderer({0, 0, 80, 60}, 80, 31, CellColours::ansi16, false);
+    renderer.render(screen, true);
+    screen.clearDamage();
+    fillBox(screen, 96, 96, 119, 111, Blue);
+    fillBox(screen, 96, 96, 103, 103, Yellow);
+    const std::string update = renderer.render(screen, false);
+    // Yellow over blue sets both colours; the two all-blue cells after it need no colour change.
+    EXPECT_EQ(update, "\x1b[7;13H\x1b[93;44m\u2580  \x1b[0m") << ::testing::PrintToString(update);
 }
 
 TEST(CellRendererTest, TheBrightColourGoesInTheForegroundWhereBackgroundsAreDark)

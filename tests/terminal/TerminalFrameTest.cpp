@@ -36,7 +36,7 @@ void PrintTo(const FrameCase& frameCase, std::ostream* out) { *out << frameCase.
 // The clock's whole program on a terminal display, driven by a scripted clock.
 struct ClockOnTerminal {
     explicit ClockOnTerminal(const FrameCase& frameCase, PlayedSize size = {})
-        : player(frameCase.kind, size),
+        : kind(frameCase.kind), player(frameCase.kind, size),
           display(player.slave(), TerminalEnvironment{"xterm-256color", frameCase.colorTerm, false}, options(frameCase.kind))
     {
         const auto font = defaultFontImage();
@@ -64,10 +64,12 @@ struct ClockOnTerminal {
         player.waitQuiet(100ms);
         const PlayedSize size = player.size();
         TerminalPicture picture(size.columns, size.rows, size.cellWidth, size.cellHeight);
+        if (kind == TerminalKind::konsole) picture.playKonsole();
         picture.feed(player.output());
         return picture;
     }
 
+    TerminalKind kind;
     TerminalPlayer player;
     TerminalDisplay display;
     ScriptedClock clock{2024, 1, 9, clockTime(12, 34, 56, 70)};
@@ -139,6 +141,7 @@ TEST_P(TerminalFrameTest, FirstFrameAndPartialUpdatesShowTheScreen)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, TerminalFrameTest,
                          ::testing::Values(FrameCase{"kitty", TerminalKind::kitty, "", Mode::kitty},
+                                           FrameCase{"konsole", TerminalKind::konsole, "", Mode::kitty},
                                            FrameCase{"sixel", TerminalKind::sixel, "", Mode::sixel},
                                            FrameCase{"plain16", TerminalKind::plain, "", Mode::cells},
                                            FrameCase{"plainTrueColour", TerminalKind::plain, "truecolor", Mode::cells},
@@ -273,6 +276,50 @@ TEST(TerminalDisplayTest, AfterAResizeTheLimitsAreAskedAgain)
     EXPECT_EQ(run.display.pollKey(), "");
     run.display.restoreStartMode();
 #endif
+}
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t found = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++found;
+    return found;
+}
+
+// The blue fill is presented before the font is read; a kitty terminal gets one image, of the
+// finished start-up picture, and then only what changes: frame edits where the terminal has them,
+// small images over the picture where it does not, the picture sent anew now and then.
+TEST(TerminalDisplayTest, KittyTerminalsGetTheFinishedStartUpPictureOnceThenOnlyChanges)
+{
+    for (const TerminalKind kind : {TerminalKind::kitty, TerminalKind::konsole}) {
+        const bool editing = kind == TerminalKind::kitty;
+        ClockOnTerminal run(FrameCase{"", kind, "", Mode::kitty});
+        startUp(run.state);
+        run.display.idle(10ms);
+        run.player.waitQuiet(100ms);
+        const std::string startUpOutput = run.player.output();
+        EXPECT_EQ(count(startUpOutput, "a=T"), 1u) << "one image at start-up, kitty " << editing;
+        EXPECT_EQ(count(startUpOutput, "a=f"), 0u) << "and no edit of it";
+        EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, PictureMode::kitty, playedSize())) << "start-up, kitty " << editing;
+
+        run.state.hands.previousSecond = -1;
+        drawRedrawPass(run.state, readClock(run.clock.now()));
+        presentScreen(run.state);
+        // Each second taken by the terminal before the next, as it is at the clock's pace.
+        for (int second = 0; second < 70; ++second) {
+            run.nextSecond();
+            for (int turn = 0; turn < 2; ++turn) run.display.idle(5ms);
+            run.player.waitQuiet(15ms);
+        }
+        const TerminalPicture picture = run.decoded();
+        EXPECT_TRUE(showsScreen(picture, *run.screen, PictureMode::kitty, playedSize())) << "after 70 s, kitty " << editing;
+        const std::string updates = run.player.output().substr(startUpOutput.size());
+        EXPECT_EQ(count(updates, "a=f") > 0, editing);
+        // Frame edits need no whole image; patches, a new one once they have piled up.
+        const std::size_t wholeImages = count(updates, "s=640,v=480");
+        EXPECT_TRUE(editing ? wholeImages == 0 : wholeImages == 1) << wholeImages << " whole images, kitty " << editing;
+        EXPECT_LE(picture.kittyImages().size(), 121u) << "the terminal keeps few images";
+        run.display.restoreStartMode();
+    }
 }
 
 TEST(TerminalDisplayTest, KeysTypedDuringTheQueriesAreKeptAndRepliesAreNot)

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/terminal/TerminalCapabilities.h"
@@ -120,14 +122,26 @@ TEST(TerminalCapabilitiesTest, RepliesSetWhatTheTerminalCanDo)
     EXPECT_FALSE(plain.sixel);
 }
 
-TEST(TerminalCapabilitiesTest, TheLinuxConsoleGetsNoKittyQueryAndEveryBatchEndsWithTheAttributes)
+TEST(TerminalCapabilitiesTest, NoKittyQueryWhereItWouldShowAsTextOrATitleAndEveryBatchEndsWithTheAttributes)
 {
-    const std::string xterm = capabilityQueries({"xterm", "", false});
-    const std::string linux = capabilityQueries({"linux", "", false});
-    EXPECT_NE(xterm.find("\x1b_G"), std::string::npos);
-    EXPECT_EQ(linux.find("\x1b_G"), std::string::npos);
-    EXPECT_TRUE(xterm.ends_with("\x1b[c"));
-    EXPECT_TRUE(linux.ends_with("\x1b[c"));
+    struct Case {
+        TerminalEnvironment environment;
+        bool kittyQuery;
+    };
+    const std::vector<Case> cases = {
+        {{"xterm", "", false, false}, true},
+        {{"xterm-kitty", "", false, false}, true},
+        {{"linux", "", false, false}, false},          // the console prints an APC as text
+        {{"xterm-256color", "", true, false}, false},  // tmux, TMUX set, its TERM overridden
+        {{"tmux-256color", "", false, false}, false},
+        {{"xterm", "", false, true}, false},           // GNU screen, STY set
+        {{"screen.xterm-256color", "", false, false}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string queries = capabilityQueries(c.environment);
+        EXPECT_EQ(queries.find("\x1b_G") != std::string::npos, c.kittyQuery) << c.environment.term;
+        EXPECT_TRUE(queries.ends_with("\x1b[c")) << c.environment.term;
+    }
 }
 
 }  // namespace

@@ -67,10 +67,18 @@ std::vector<std::uint8_t> base64Decoded(std::string_view text)
     return out;
 }
 
-int keyNumber(const std::map<std::string, std::string>& keys, const std::string& name)
+constexpr std::size_t maxKittyChunk = 4096;
+constexpr char base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string keyText(const std::map<std::string, std::string>& keys, const std::string& name)
 {
     const auto it = keys.find(name);
-    return it == keys.end() ? 0 : std::atoi(it->second.c_str());
+    return it == keys.end() ? std::string{} : it->second;
+}
+
+int keyNumber(const std::map<std::string, std::string>& keys, const std::string& name)
+{
+    return std::atoi(keyText(keys, name).c_str());
 }
 
 }  // namespace
@@ -183,6 +191,7 @@ void TerminalPicture::kittyCommand(std::string_view body)
     if (body.empty() || body.front() != 'G') return;
     const std::size_t split = body.find(';');
     const std::string_view control = body.substr(1, split == std::string_view::npos ? std::string_view::npos : split - 1);
+    const std::string_view payload = split == std::string_view::npos ? std::string_view{} : body.substr(split + 1);
     std::map<std::string, std::string> keys;
     for (std::size_t start = 0; start < control.size();) {
         std::size_t end = control.find(',', start);
@@ -192,28 +201,76 @@ void TerminalPicture::kittyCommand(std::string_view body)
         if (equals != std::string_view::npos) keys[std::string(pair.substr(0, equals))] = std::string(pair.substr(equals + 1));
         start = end + 1;
     }
-    if (kittyKeys_.empty() || kittyKeys_.count("a") == 0) {
+    const bool continuation = !kittyKeys_.empty();
+    const bool more = keyText(keys, "m") == "1";
+    if (!continuation) {
         kittyKeys_ = keys;
         kittyPayload_.clear();
+        kittyDropped_ = false;
     }
-    if (split != std::string_view::npos) kittyPayload_ += body.substr(split + 1);
-    if (keys["m"] != "1") {
-        finishKittyCommand();
-        kittyKeys_.clear();
+    if (!kittyDropped_ && !acceptsKittyChunk(keys, payload, more, continuation)) kittyDropped_ = true;
+    if (!kittyDropped_) kittyPayload_ += payload;
+    if (more) return;
+    if (!kittyDropped_) finishKittyCommand();
+    kittyKeys_.clear();
+    kittyPayload_.clear();
+}
+
+bool TerminalPicture::acceptsKittyChunk(const std::map<std::string, std::string>& keys, std::string_view payload, bool more,
+                                        bool continuation)
+{
+    const std::string action = keyText(kittyKeys_, "a");
+    if (action != "q" && keyText(keys, "q") != "2") {
+        problems_.push_back("a kitty chunk without q=2, whose reply would arrive as keys");
+        return false;
     }
+    if (payload.size() > maxKittyChunk) {
+        problems_.push_back("a kitty chunk of " + std::to_string(payload.size()) + " base64 bytes, more than 4096");
+        return false;
+    }
+    if (more && payload.size() % 4 != 0) {
+        problems_.push_back("a kitty chunk of " + std::to_string(payload.size()) + " base64 bytes, not a multiple of 4, before the last");
+        return false;
+    }
+    // '=' pads the end of the last chunk only.
+    const std::size_t stray = payload.find_first_not_of(base64Digits);
+    const bool padding = stray != std::string_view::npos && !more && payload.size() - stray <= 2 &&
+                         payload.find_first_not_of('=', stray) == std::string_view::npos;
+    if (stray != std::string_view::npos && !padding) {
+        problems_.push_back("a kitty chunk that is not base64");
+        return false;
+    }
+    if (!continuation) return true;
+    if (keys.count("a") != 0 && keyText(keys, "a") != action) {
+        problems_.push_back("a kitty chunk of a=" + action + " that names a=" + keyText(keys, "a"));
+        return false;
+    }
+    if (action == "f" && (keyText(keys, "a") != "f" || keyText(keys, "r").empty() || keyText(keys, "r") != keyText(kittyKeys_, "r") ||
+                          keyText(keys, "i") != keyText(kittyKeys_, "i"))) {
+        problems_.push_back("a frame edit whose later chunks do not name a=f, r= and i=: kitty 0.26.5 drops it");
+        return false;
+    }
+    return true;
 }
 
 void TerminalPicture::finishKittyCommand()
 {
-    const std::string action = kittyKeys_["a"];
+    const std::string action = keyText(kittyKeys_, "a");
     const int id = keyNumber(kittyKeys_, "i");
     if (action == "q") return;  // the program's query whether kitty graphics work
     if (action == "d") {
-        images_.erase(id);
+        const std::string what = keyText(kittyKeys_, "d");
+        if (what == "I" || what == "i") images_.erase(id);
+        else if (what == "A" || what == "a") images_.clear();
+        else problems_.push_back("kitty delete d=" + what);
         return;
     }
     if (action != "T" && action != "f") {
         problems_.push_back("kitty action " + action);
+        return;
+    }
+    if (action == "f" && !kittyFrameEditing_) {
+        problems_.push_back("a frame edit, on a terminal that has no frame editing");
         return;
     }
     const int width = keyNumber(kittyKeys_, "s");
@@ -221,13 +278,20 @@ void TerminalPicture::finishKittyCommand()
     const std::vector<std::uint8_t> packed = base64Decoded(kittyPayload_);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
     uLongf size = static_cast<uLongf>(rgb.size());
-    if (kittyKeys_["o"] != "z" || uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK ||
-        size != rgb.size()) {
+    if (keyText(kittyKeys_, "o") != "z" || keyText(kittyKeys_, "f") != "24" ||
+        uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || size != rgb.size()) {
         problems_.push_back("a kitty payload that does not inflate to its size");
         return;
     }
     if (action == "T") {
-        images_[id] = KittyImage{width, height, column_, row_, std::move(rgb)};
+        if (keyText(kittyKeys_, "C") != "1") problems_.push_back("a kitty image that moves the cursor");
+        const int offsetX = keyNumber(kittyKeys_, "X");
+        const int offsetY = keyNumber(kittyKeys_, "Y");
+        if (offsetX >= cellWidth_ || offsetY >= cellHeight_) problems_.push_back("a kitty image offset past its cell");
+        if (oneImageACell_)
+            std::erase_if(images_, [&](const auto& entry) { return entry.second.column == column_ && entry.second.row == row_; });
+        images_[id] = KittyImage{width, height, column_, row_, offsetX, offsetY, keyNumber(kittyKeys_, "z"), ++kittyPlacements_,
+                                 std::move(rgb)};
         return;
     }
     auto it = images_.find(id);
@@ -245,6 +309,23 @@ void TerminalPicture::finishKittyCommand()
     for (int y = 0; y < height; ++y)
         std::memcpy(&image.rgb[(static_cast<std::size_t>(top + y) * image.width + left) * 3], &rgb[static_cast<std::size_t>(y) * width * 3],
                     static_cast<std::size_t>(width) * 3);
+}
+
+const std::uint8_t* TerminalPicture::kittyPixel(int x, int y) const
+{
+    const KittyImage* top = nullptr;
+    int left = 0, upper = 0;
+    for (const auto& [id, image] : images_) {
+        const int imageLeft = image.column * cellWidth_ + image.offsetX;
+        const int imageTop = image.row * cellHeight_ + image.offsetY;
+        if (x < imageLeft || y < imageTop || x >= imageLeft + image.width || y >= imageTop + image.height) continue;
+        if (top && (image.z < top->z || (image.z == top->z && image.order < top->order))) continue;
+        top = &image;
+        left = imageLeft;
+        upper = imageTop;
+    }
+    if (!top) return nullptr;
+    return &top->rgb[(static_cast<std::size_t>(y - upper) * top->width + (x - left)) * 3];
 }
 
 void TerminalPicture::sixel([[maybe_unused]] std::string_view whole)

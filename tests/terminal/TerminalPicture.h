@@ -13,9 +13,24 @@ namespace dialclock::testing {
 // What a terminal would show after the bytes it was sent: a grid of cells with their glyphs and
 // colours, a canvas of sixel pixels (colour indices), and kitty images. Understands what the
 // clock sends and nothing more; sixel images are decoded by libsixel.
+//
+// kitty commands are held to the protocol and to what kitty 0.26.5 does: a chunk carries at most
+// 4096 base64 bytes, a multiple of 4 but in the last; every chunk asks for no reply (q=2), or the
+// reply would arrive as keys; a frame edit whose later chunks do not name a=f, r= and i= again is
+// dropped, as kitty drops it. What is dropped is said in problems().
 class TerminalPicture {
 public:
     TerminalPicture(int columns, int rows, int cellWidth, int cellHeight);
+
+    // kitty 0.26.5 edits shown images in place (a=f) and stacks any number of images; Konsole
+    // 22.12 has no frame editing, and an image placed at a cell takes the place of the one placed
+    // there before (measured: twenty 20 x 20 images at one cell, each a pixel further right,
+    // left the last alone on the screen).
+    void playKonsole()
+    {
+        kittyFrameEditing_ = false;
+        oneImageACell_ = true;
+    }
 
     void feed(std::string_view bytes);
 
@@ -28,14 +43,21 @@ public:
     struct KittyImage {
         int width = 0;
         int height = 0;
-        int column = 0;
+        int column = 0;  // the cell of its top left corner
         int row = 0;
+        int offsetX = 0;  // pixels into that cell
+        int offsetY = 0;
+        int z = 0;
+        int order = 0;  // of placement: the later of two at one depth lies above
         std::vector<std::uint8_t> rgb;
     };
 
     const Cell& cell(int column, int row) const { return cells_[static_cast<std::size_t>(row) * columns_ + column]; }
     int sixelPixel(int x, int y) const { return canvas_[static_cast<std::size_t>(y) * canvasWidth_ + x]; }
     const std::map<int, KittyImage>& kittyImages() const { return images_; }
+    // What the kitty images show at pixel (x, y) of the window, the top one winning; nullptr
+    // where there is none.
+    const std::uint8_t* kittyPixel(int x, int y) const;
     int sixelImages() const { return sixelImages_; }
     // Anything the decoder could not follow.
     const std::vector<std::string>& problems() const { return problems_; }
@@ -44,6 +66,7 @@ private:
     void controlSequence(std::string_view parameters, char final);
     void selectGraphicRendition(std::string_view parameters);
     void kittyCommand(std::string_view body);
+    bool acceptsKittyChunk(const std::map<std::string, std::string>& keys, std::string_view payload, bool more, bool continuation);
     void finishKittyCommand();
     void sixel(std::string_view whole);
     void glyph(std::string_view text);
@@ -54,8 +77,12 @@ private:
     std::map<int, KittyImage> images_;
     int column_ = 0, row_ = 0;
     int foreground_ = -1, background_ = -1;
-    std::map<std::string, std::string> kittyKeys_;
+    bool kittyFrameEditing_ = true;
+    bool oneImageACell_ = false;
+    std::map<std::string, std::string> kittyKeys_;  // of the command whose chunks are arriving
     std::string kittyPayload_;
+    bool kittyDropped_ = false;  // the command arriving is dropped
+    int kittyPlacements_ = 0;
     int sixelImages_ = 0;
     std::vector<std::string> problems_;
 };

@@ -28,6 +28,11 @@ std::vector<TerminalPlayer::Reply> TerminalPlayer::repliesOf(TerminalKind kind) 
                 {"\x1b[>0q", fixed("\x1bP>|kitty(0.26.5)\x1b\\")},
                 {"\x1b[?2026$p", fixed("\x1b[?2026;2$y")},
                 {"\x1b[c", fixed("\x1b[?62;c")}};
+    case TerminalKind::konsole:
+        return {{"\x1b_Gi=31", fixed("\x1b_Gi=31;OK\x1b\\")},
+                {"\x1b[16t", cellSize},
+                {"\x1b[>0q", fixed("\x1bP>|Konsole 22.12.3\x1b\\")},
+                {"\x1b[c", fixed("\x1b[?62;22c")}};
     case TerminalKind::sixel:
         return {{"\x1b[?2;1;0S", fixed("\x1b[?2;0;1000;1000S")},
                 {"\x1b[>0q", fixed("\x1bP>|XTerm(379)\x1b\\")},

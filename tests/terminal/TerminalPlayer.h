@@ -10,9 +10,10 @@
 
 namespace dialclock::testing {
 
-// The kinds of terminal a test can play, by the replies they give. `sixelWindowLimit` reports its
-// window's pixels as the sixel limit, as foot does.
-enum class TerminalKind { kitty, sixel, sixelWindowLimit, plain, silent };
+// The kinds of terminal a test can play, by the replies they give. konsole speaks kitty's
+// graphics protocol without its frame editing; `sixelWindowLimit` reports its window's pixels as
+// the sixel limit, as foot does.
+enum class TerminalKind { kitty, konsole, sixel, sixelWindowLimit, plain, silent };
 
 // The text area of a played terminal.
 struct PlayedSize {
