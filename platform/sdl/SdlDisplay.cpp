@@ -56,6 +56,9 @@ void setHints(const std::string& drivers)
     if (!isSet("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // A full-screen window has no decorations to draw, and libdecor's plugins write their
+    // complaints (no GTK, a plugin that would not start) to the user's terminal.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     // On Linux SDL would otherwise open a hidden OpenGL window to decide whether the window's
     // surface goes through a renderer, loading the OpenGL driver for nothing; X's shared memory
     // is what this picture needs.

@@ -22,7 +22,12 @@ bool ringFills(const Screenshot& shot, const Box& box)
         for (double r = 0.85 * radius; r <= 1.02 * radius && !hit; r += 0.5) {
             const int x = static_cast<int>(std::lround(cx + r * std::cos(angle)));
             const int y = static_cast<int>(std::lround(cy + r * std::sin(angle)));
-            hit = x >= 0 && y >= 0 && x < shot.width && y < shot.height && yellow(shot.at(x, y));
+            // A one-pixel ring steps diagonally: a ray can pass between two of its pixels, so a
+            // neighbour counts.
+            for (int dy = -1; dy <= 1 && !hit; ++dy)
+                for (int dx = -1; dx <= 1 && !hit; ++dx)
+                    hit = x + dx >= 0 && y + dy >= 0 && x + dx < shot.width && y + dy < shot.height &&
+                          yellow(shot.at(x + dx, y + dy));
         }
         hits += hit;
     }
