@@ -200,7 +200,7 @@ TEST_P(MultiplexerTest, LeavesNoTraceAfterTheKey)
     EXPECT_EQ(xtermTitle(*terminal_), xtermTitleBefore);
 }
 
-#ifdef DIALCLOCK_TEST_EVERY_SIZE
+#ifdef DIALCLOCK_TEST_TEXT_IN_MULTIPLEXERS
 // The dial too, on xterm's screenshot: tmux's pixel sizes are made up, so its cells' shape is a guess.
 TEST_P(MultiplexerTest, ShowsTheCaptionsAndTheBannerAsTextAndTheDialRound)
 {

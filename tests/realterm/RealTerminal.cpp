@@ -28,8 +28,7 @@ TerminalKind makeKitty(int scale)
     const int height = scale == 1 ? 520 : 1000;
     kind.sized = joined(kittyOptions, {"-o", "initial_window_width=" + std::to_string(width), "-o",
                                        "initial_window_height=" + std::to_string(height)});
-    // Remote control lets a test read the terminal's text.
-    kind.unsized = joined(kittyOptions, {"-o", "allow_remote_control=yes", "--listen-on", "unix:{home}/kitty.socket"});
+    kind.unsized = kittyOptions;
     kind.environment = {{"LIBGL_ALWAYS_SOFTWARE", "1"}};
     kind.scale = scale;
     return kind;
@@ -152,8 +151,6 @@ RealTerminal::RealTerminal(const TerminalKind& kind, bool defaultSize, const Com
 {
     ChildLaunch launch;
     launch.command = joined(joined(defaultSize ? kind.unsized : kind.sized, kind.runs), command(desktop_.home()));
-    for (auto& word : launch.command)
-        if (const auto at = word.find("{home}"); at != std::string::npos) word.replace(at, 6, desktop_.home().string());
     launch.directory = desktop_.home();
     launch.set = desktop_.environment();
     launch.set.insert(launch.set.end(), kind.environment.begin(), kind.environment.end());

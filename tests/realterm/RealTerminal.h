@@ -20,7 +20,6 @@ struct TerminalKind {
     std::vector<std::string> files;      // and files, such as a font
     std::vector<std::string> sized;      // the terminal's command, with a window for the whole picture at `scale`
     std::vector<std::string> unsized;    // the same at the terminal's default window size
-                                         // ("{home}" in either stands for the desktop's home folder)
     std::vector<std::string> runs;       // what goes between the terminal's options and the command it runs
     std::vector<std::pair<std::string, std::string>> environment;
     Desktop::Size screen{1400, 1100};
