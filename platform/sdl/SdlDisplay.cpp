@@ -14,6 +14,7 @@
 
 #include "platform/sdl/RendererPresenter.h"
 #include "platform/sdl/SurfacePresenter.h"
+#include "platform/sdl/WindowManagerPresence.h"
 #include "screen/Screen.h"
 
 namespace dialclock {
@@ -76,12 +77,28 @@ struct Opened {
     WindowDrawing drawing = WindowDrawing::surface;
 };
 
+bool onX()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "x11") == 0;
+}
+
+// On X the window starts as a borderless one covering the display, and asks for full screen only
+// where a window manager will grant it: SDL gives the manager 100 ms to move the window, and
+// without one that is 100 ms of a blank screen before the first frame.
 SDL_Window* createFullScreenWindow(Uint32 extraFlags)
 {
     SDL_Rect bounds{};
     if (SDL_GetDisplayBounds(0, &bounds) != 0) return nullptr;
-    const Uint32 fullScreen = SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALLOW_HIGHDPI;
-    return SDL_CreateWindow(windowTitle, bounds.x, bounds.y, bounds.w, bounds.h, fullScreen | extraFlags);
+    const Uint32 highDpi = SDL_WINDOW_ALLOW_HIGHDPI | extraFlags;
+    if (!onX())
+        return SDL_CreateWindow(windowTitle, bounds.x, bounds.y, bounds.w, bounds.h,
+                                SDL_WINDOW_FULLSCREEN_DESKTOP | highDpi);
+    SDL_Window* window =
+        SDL_CreateWindow(windowTitle, bounds.x, bounds.y, bounds.w, bounds.h, SDL_WINDOW_BORDERLESS | highDpi);
+    if (window != nullptr && hasFullScreenWindowManager(window))
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return window;
 }
 
 bool createWindowWithSurface(Opened& opened)
