@@ -4,9 +4,10 @@
 #   window_test.sh DIALCLOCK SHOW_CLOCK CLOSE_WINDOW SILENT_X_SERVER CASE [ARGUMENTS]
 #
 # Cases:
-#   picture WIDTH HEIGHT MOVING_SECONDS [linear] [renderer]
+#   picture WIDTH HEIGHT MOVING_SECONDS [linear] [renderer] [manager]
 #                                                  screenshot equals the frame, scaled and centred;
-#                                                  drawn into the window's surface, or by the renderer
+#                                                  drawn into the window's surface, or by the renderer;
+#                                                  with a window manager (openbox) running, or none
 #   resized SCREEN WIDTH HEIGHT                    on a SCREEN (like 1920x1080) the window is made
 #                                                  WIDTH x HEIGHT and shows the frame scaled and
 #                                                  centred for that size
@@ -120,16 +121,30 @@ expectFrameShown() {  # SHOT WIDTH HEIGHT LABEL
     echo "$label at ${scale}x: 0 pixels differ"
 }
 
-pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [renderer]
-    local width=$1 height=$2 moving=$3 quality="" drawing=surface
+# Openbox, once it has named itself on the root window as a running manager.
+startWindowManager() {
+    need openbox xprop
+    openbox --config-file /dev/null >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return
+        sleep 0.05
+    done
+    fail "openbox did not start: $(cat "$work/openbox.log")"
+}
+
+pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [renderer] [manager]
+    local width=$1 height=$2 moving=$3 quality="" drawing=surface manager=no
     for option in "${@:4}"; do
         case "$option" in
             linear) quality=linear; export SDL_RENDER_SCALE_QUALITY=linear ;;
             renderer) drawing=renderer ;;
+            manager) manager=yes ;;
             *) fail "unknown option $option" ;;
         esac
     done
     startXvfb "$width" "$height"
+    [ "$manager" = yes ] && startWindowManager
     startShowClock "$moving" "$drawing"
     xwd -root -silent | convert xwd:- png:"$work/shot.png"
     expectFrameShown "$work/shot.png" "$width" "$height" "${width}x${height} ${moving}s moving ${drawing} ${quality}"
