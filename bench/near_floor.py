@@ -16,9 +16,10 @@ the kind of terminal it plays. Figures, over the run after a few seconds of sett
 - bytes per second, and that over the least possible bytes for the same pictures. The frames are
   decoded (half-block cells into a cell grid, sixel images into a pixel grid) and each frame is
   compared with the one before. The least is what an encoder would need for exactly the changed
-  cells or pixels and nothing else: for cells, a greedy encoding of each changed cell (a cursor
-  move only where the cell does not follow the one written before, the shortest SGR change, the
-  cheaper of a space, a full or a half block) plus the cursor home that ends a frame; for sixel,
+  cells or pixels and nothing else: for cells, the changed cells in order, a cursor move only
+  where a cell does not follow the one written before, each cell as a space, a full or a half
+  block, with the colour changes (SGR) of least total length over the frame, plus the cursor home
+  that ends a frame; for sixel,
   each run of cell rows holding changed pixels as one image (or one per cell row, whichever is
   shorter) over the changed columns, with only the changed pixels inked (the rest left as they
   are), only the colours used defined, runs of four or more repeated, plus the cursor moves and
@@ -207,25 +208,29 @@ def sgr_cost(fg, bg, want_fg, want_bg):
 
 
 def least_cell_bytes(before, after):
+    """The fewest bytes for the changed cells, in order: the SGR state (foreground, background)
+    carried from cell to cell is chosen by dynamic programming over every state reachable."""
     changed = sorted(k for k, v in after.items() if before.get(k) != v)
     if not changed:
         return 0
-    total, cursor, fg, bg = 0, None, None, None
+    moves, cursor = 0, None
+    costs = {(None, None): 0}  # (foreground, background) after the cells so far: fewest bytes
     for row, column in changed:
         if cursor != (row, column):
-            total += len(f"\x1b[{row + 1};{column + 1}H")
-        top, bottom = after[(row, column)]
-        options = []  # (bytes, fg, bg)
-        if top == bottom:
-            options.append((sgr_cost(fg, bg, None, top) + 1, fg, top))     # a space
-            options.append((sgr_cost(fg, bg, top, None) + 3, top, bg))     # a full block
-        else:
-            options.append((sgr_cost(fg, bg, top, bottom) + 3, top, bottom))  # upper half
-            options.append((sgr_cost(fg, bg, bottom, top) + 3, bottom, top))  # lower half
-        cost, fg, bg = min(options, key=lambda o: o[0])
-        total += cost
+            moves += len(f"\x1b[{row + 1};{column + 1}H")
         cursor = (row, column + 1)
-    return total + len(FRAME_END)
+        top, bottom = after[(row, column)]
+        # (glyph bytes, foreground needed, background needed); None: either will do
+        options = [(1, None, top), (3, top, None)] if top == bottom else [(3, top, bottom), (3, bottom, top)]
+        next_costs = {}
+        for (fg, bg), cost in costs.items():
+            for glyph, want_fg, want_bg in options:
+                state = (want_fg if want_fg is not None else fg, want_bg if want_bg is not None else bg)
+                total = cost + sgr_cost(fg, bg, want_fg, want_bg) + glyph
+                if total < next_costs.get(state, 1 << 60):
+                    next_costs[state] = total
+        costs = next_costs
+    return moves + min(costs.values()) + len(FRAME_END)
 
 
 class SixelModel:

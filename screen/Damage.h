@@ -45,10 +45,12 @@ public:
     // Columns first to last of row y, both included; first <= last.
     void addRun(int first, int last, int y)
     {
+        // Stores only on a change: a fill writes row after row without touching these again.
         Span& span = rows_[static_cast<std::size_t>(y)];
-        span.first = std::min(span.first, first);
-        span.last = std::max(span.last, last);
-        includeRows(y, y);
+        if (first < span.first) span.first = first;
+        if (last > span.last) span.last = last;
+        if (y < top_) top_ = y;
+        if (y > bottom_) bottom_ = y;
     }
     void addAll();
     void clear();

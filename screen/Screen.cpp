@@ -6,6 +6,7 @@ void Screen::reset()
 {
     pixels_.fill(Black);
     damage_.addAll();
+    text_.clear();
 }
 
 }  // namespace dialclock

@@ -9,6 +9,7 @@
 
 #include "screen/Colour.h"
 #include "screen/Damage.h"
+#include "screen/TextLayer.h"
 
 namespace dialclock {
 
@@ -100,7 +101,15 @@ public:
     }
 
     const Damage& damage() const { return damage_; }
-    void clearDamage() { damage_.clear(); }
+    void clearDamage()
+    {
+        damage_.clear();
+        text_.clearDamage();
+    }
+
+    // The text drawn on the surface, cell by cell, recorded by drawText beside its pixels.
+    const TextLayer& text() const { return text_; }
+    TextLayer& text() { return text_; }
 
     friend bool operator==(const Screen& a, const Screen& b) { return a.pixels_ == b.pixels_; }
 
@@ -112,6 +121,7 @@ private:
 
     std::array<ColourIndex, static_cast<std::size_t>(width) * height> pixels_{};
     Damage damage_;
+    TextLayer text_;
 };
 
 }  // namespace dialclock

@@ -53,6 +53,7 @@ void drawText(Screen& screen, std::string_view text, const FontImage& font, Colo
             y += FontImage::glyphHeight;
         }
         drawCell(screen, static_cast<std::uint8_t>(byte), font, foreground, background, y, k);
+        screen.text().put(y, k, static_cast<std::uint8_t>(byte), foreground, background);
         ++k;
     }
 }

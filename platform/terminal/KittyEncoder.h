@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal/SixelEncoder.h"
 #include "screen/Damage.h"
 
 namespace dialclock {
@@ -19,7 +20,7 @@ class Screen;
 // grown to the largest command sent, encoding allocates nothing. Commands are appended to `out`.
 class KittyEncoder {
 public:
-    static constexpr int defaultLevel = 1;
+    static constexpr int defaultLevel = 3;  // as fast as 1 on the clock's pieces, a tenth smaller
 
     // zlib's level, 1 (fastest) to 9 (smallest).
     explicit KittyEncoder(int level = defaultLevel);
@@ -39,10 +40,17 @@ public:
     // Replaces the pixels of `area` (screen pixels) in the shown image `imageId`, in place.
     void edit(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId);
 
+    // The same for a picture of its own size (a reduced screen), its pixels as they are.
+    void transmitImage(std::string& out, const IndexImage& image, int imageId, int z);
+    void editImage(std::string& out, const IndexImage& image, const Rect& area, int imageId);
+
 private:
     struct Deflater;
 
-    void encodePixels(const Screen& screen, const Rect& area, int scale);
+    // `area` of the rows that start at `pixels`, `stride` apart.
+    void encodePixels(const ColourIndex* pixels, std::size_t stride, const Rect& area, int scale);
+    void setTransmitKeys(int width, int height, int imageId, int z);
+    void setEditKeys(const Rect& pixels, int imageId);
     void appendChunked(std::string& out) const;
 
     std::unique_ptr<Deflater> deflater_;

@@ -23,7 +23,7 @@ TEST(ProgramEnd, RefusedFontIsReportedWithThePromptOnlyOnAnInteractiveConsole)
         MemoryPlatform fake;
         fake.console.interactive = interactive;
         fake.fontFile.refusal = FontFileRefusal::accessError;
-        EXPECT_EQ(runProgram(fake.platform), 0);
+        EXPECT_EQ(runProgram(fake.platform), 1) << "a failure is not reported as success";
         const std::string report = "\r\nPath/File access error in module ZOBRIK1  at address 1000:00A7\r\n";
         const std::string prompt = "\r\nHit any key to return to system<pause and discard><key>\r\n";
         EXPECT_EQ(fake.console.output, interactive ? report + prompt : report) << "interactive " << interactive;
@@ -83,7 +83,7 @@ TEST(ProgramEnd, NoDisplayIsReportedAsIllegalFunctionCall)
 {
     MemoryPlatform fake;
     fake.display.canShowGraphics = false;
-    EXPECT_EQ(runProgram(fake.platform), 0);
+    EXPECT_EQ(runProgram(fake.platform), 1);
     EXPECT_EQ(fake.console.output, "\r\nIllegal function call in module ZOBRIK1  at address 1000:0019\r\n");
     EXPECT_EQ(fake.display.presents, 0);
     EXPECT_FALSE(fake.display.restored) << "graphics mode was never entered";

@@ -238,8 +238,86 @@ TEST_P(FatalSignalTest, RestoresTheTerminalAndDiesOfTheSignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalTest,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL),
+                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                           SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+                                           SIGTRAP, SIGPWR, SIGSTKFLT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A closed pipe or a vanished terminal only loses output: the signal they raise is no reason to end.
+TEST(BrokenPipeSignalTest, LeavesTheClockRunningUntilAKey)
+{
+    RunningClock clock(TerminalKind::plain);
+    ASSERT_TRUE(clock.started);
+    kill(clock.pid, SIGPIPE);
+    const std::size_t written = clock.player.output().size();
+    // The next second's pass shows the clock still runs.
+    for (int tries = 0; tries < 300 && clock.player.output().size() == written; ++tries) std::this_thread::sleep_for(10ms);
+    EXPECT_GT(clock.player.output().size(), written) << "no pass after the signal";
+    clock.player.type("q");
+    const Ending ending = clock.end(5s);
+    EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0) << "status " << ending.status;
+}
+
+bool settingsAre(int terminal, const termios& wanted)
+{
+    termios now{};
+    return tcgetattr(terminal, &now) == 0 && now.c_lflag == wanted.c_lflag && now.c_iflag == wanted.c_iflag;
+}
+
+bool waitForSettings(int terminal, const termios& wanted, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!settingsAre(terminal, wanted)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+bool waitStopped(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG) == 0 && info.si_pid == pid) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
+bool waitForOutputAfter(const TerminalPlayer& player, const std::string& text, std::size_t from, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (player.output().find(text, from) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Stopped from elsewhere (a stop by Ctrl-Z needs a shell's job control, see the tmux tests);
+// meanwhile the shell puts the terminal back into its own cooked mode, as bash does. Continued,
+// the clock takes its settings again and repaints all: a typed key ends it at once.
+TEST(StopContinueTest, TakesTheTerminalAgainAndRepaints)
+{
+    RunningClock clock(TerminalKind::kitty);
+    ASSERT_TRUE(clock.started);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(clock.player.master(), &raw), 0);
+    ASSERT_FALSE(raw.c_lflag & (ECHO | ICANON));
+    kill(clock.pid, SIGSTOP);
+    ASSERT_TRUE(waitStopped(clock.pid, 5s));
+    ASSERT_EQ(tcsetattr(clock.player.master(), TCSANOW, &clock.before), 0);  // the shell's own settings
+    const std::size_t before = clock.player.output().size();
+    kill(clock.pid, SIGCONT);
+    EXPECT_TRUE(waitForSettings(clock.player.master(), raw, 5s)) << "the settings were not taken again";
+    EXPECT_TRUE(waitForOutputAfter(clock.player, "\x1b[0;40m\x1b[2J", before, 5s)) << "no full repaint after continuing";
+    clock.player.type("q");  // no Enter: the terminal delivers keys one by one again
+    const Ending ending = clock.end(5s);
+    EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0) << "status " << ending.status;
+    EXPECT_TRUE(settingsAre(clock.player.master(), clock.before));
+    EXPECT_TRUE(clock.player.output().ends_with(leaveEnding)) << tail(clock.player.output());
+}
 
 }  // namespace
 }  // namespace dialclock::testing

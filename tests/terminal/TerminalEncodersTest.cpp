@@ -222,8 +222,8 @@ TEST(CellRendererTest, AOnePixelLineStaysVisibleWhenShrunk)
 TEST(CellRendererTest, SendsOnlyTheCellsThatChanged)
 {
     Screen screen;
-    CellRenderer renderer({0, 0, 80, 60}, CellColours::ansi16, false);
-    EXPECT_FALSE(renderer.render(screen, true).empty());
+    CellRenderer renderer({0, 0, 80, 60}, 80, 31, CellColours::ansi16, false);
+    EXPECT_EQ(renderer.render(screen, true), "") << "a black screen is what the terminal shows once cleared";
     screen.clearDamage();
     EXPECT_EQ(renderer.render(screen, false), "");
     screen.setPixel(100, 100, Yellow);
@@ -236,7 +236,7 @@ TEST(CellRendererTest, ACellOfTheBackgroundColourIsASpace)
     // 80 columns of 60 half cells over 640 x 480: cell (12, 6) is pixels 96-103, its halves rows
     // 96-103 and 104-111.
     Screen screen;
-    CellRenderer renderer({0, 0, 80, 60}, CellColours::ansi16, false);
+    CellRenderer renderer({0, 0, 80, 60}, 80, 31, CellColours::ansi16, false);
     renderer.render(screen, true);
     screen.clearDamage();
     fillBox(screen, 96, 96, 119, 111, Blue);
@@ -251,7 +251,7 @@ TEST(CellRendererTest, TheBrightColourGoesInTheForegroundWhereBackgroundsAreDark
     Screen screen;
     for (int x = 0; x < Screen::width; ++x)
         for (int y = 0; y < 8; ++y) screen.setPixel(x, y, Yellow);
-    CellRenderer console({0, 0, 80, 60}, CellColours::ansi16, true);
+    CellRenderer console({0, 0, 80, 60}, 80, 31, CellColours::ansi16, true);
     const std::string out = console.render(screen, true);
     EXPECT_NE(out.find("\x1b[93;40m\u2580"), std::string::npos) << ::testing::PrintToString(out.substr(0, 40));
     EXPECT_FALSE(std::regex_search(out, std::regex("[[;]10[0-7][;m]"))) << "no bright background on the Linux console";
