@@ -44,8 +44,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalFrameTest,
                          ::testing::Values(&kitty(), &kittyDoubled(), &konsole(), &xtermVt340(), &mlterm()), testName);
 
 #ifdef DIALCLOCK_TEST_FOOT_UPDATES
-// foot is fullscreened by weston just after it starts; since the program asks for the size again
-// after a resize, some starts keep showing their first second and never update.
+// In foot, fullscreened by weston just after it starts, some starts keep showing one of their first
+// seconds although the program goes on writing its sixel patches every second.
 INSTANTIATE_TEST_SUITE_P(Foot, RealTerminalFrameTest, ::testing::Values(&foot()), testName);
 #endif
 
