@@ -36,6 +36,10 @@ public:
     void place(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId, int z, int offsetX,
                int offsetY);
 
+    // The picture's pixels in `area`, given in the terminal's pixels of the picture enlarged
+    // `scale` times (black beyond it), as an image of their own shown at the cursor at depth `z`.
+    void placeEnlarged(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId, int z);
+
     // Replaces the pixels of `area` (screen pixels) in the shown image `imageId`, in place.
     void edit(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId);
 
@@ -43,6 +47,7 @@ private:
     struct Deflater;
 
     void encodePixels(const Screen& screen, const Rect& area, int scale);
+    void encodeEnlarged(const Screen& screen, const Rect& area, int scale);
     void appendChunked(std::string& out) const;
 
     std::unique_ptr<Deflater> deflater_;
