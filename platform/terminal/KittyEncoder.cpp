@@ -229,24 +229,6 @@ void KittyEncoder::transmit(std::string& out, const Screen& screen, int scale, i
     appendChunked(out);
 }
 
-void KittyEncoder::place(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId, int z,
-                         int offsetX, int offsetY)
-{
-    encodePixels(screen, area, scale);
-    keys_ = "a=T,f=24,o=z";
-    appendKey(keys_, "s=", area.width * scale);
-    appendKey(keys_, "v=", area.height * scale);
-    appendKey(keys_, "i=", imageId);
-    if (offsetX > 0) appendKey(keys_, "X=", offsetX);
-    if (offsetY > 0) appendKey(keys_, "Y=", offsetY);
-    appendKey(keys_, "z=", z);
-    keys_ += ",q=2,C=1";
-    continuation_.clear();
-    appendKey(continuation_, "i=", imageId);
-    continuation_ += ",q=2";
-    appendChunked(out);
-}
-
 void KittyEncoder::edit(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId)
 {
     encodePixels(screen, area, scale);
