@@ -8,6 +8,21 @@ namespace {
 
 constexpr std::int32_t halfSecondInNanoseconds = 500'000'000;
 
+// printf's "%0<width>d": the digits by hand where they fit the width, which they always do on
+// the once-a-second path, printf for the rest.
+void appendPadded(std::string& out, int value, int width)
+{
+    int limit = 1;
+    for (int i = 0; i < width; ++i) limit *= 10;
+    if (value < 0 || value >= limit) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%0*d", width, value);
+        out += text;
+        return;
+    }
+    for (int unit = limit / 10; unit > 0; unit /= 10) out += static_cast<char>('0' + value / unit % 10);
+}
+
 }  // namespace
 
 std::string readTimeText(const LocalTime& time)
@@ -22,15 +37,23 @@ std::string readTimeText(const LocalTime& time)
             ++hour;
         }
     }
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", hour % 100, minute, second);
+    std::string text;
+    appendPadded(text, hour % 100, 2);
+    text += ':';
+    appendPadded(text, minute, 2);
+    text += ':';
+    appendPadded(text, second, 2);
     return text;
 }
 
 std::string readDateText(const LocalTime& time)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", time.month % 100, time.day % 100, time.year % 10000);
+    std::string text;
+    appendPadded(text, time.month % 100, 2);
+    text += '-';
+    appendPadded(text, time.day % 100, 2);
+    text += '-';
+    appendPadded(text, time.year % 10000, 4);
     return text;
 }
 

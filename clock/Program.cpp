@@ -19,6 +19,7 @@ int runProgram(Platform& platform)
         endProgram(platform);
     } catch (const FatalError& error) {
         reportFatalError(platform, error);
+        return 1;
     }
     return 0;
 }

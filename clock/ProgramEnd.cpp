@@ -29,6 +29,7 @@ void endProgram(Platform& platform) { platform.display.restoreStartMode(); }
 void reportFatalError(Platform& platform, const FatalError& error)
 {
     Console& console = platform.console;
+    if (platform.display.coversConsole()) platform.display.restoreStartMode();
     console.write(fatalErrorReport(error));
     if (console.isInteractive()) {
         console.write(std::string(lineBreak) + "Hit any key to return to system");

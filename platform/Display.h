@@ -28,6 +28,11 @@ public:
     // Back to the mode the display showed when the program started, with nothing of the clock
     // left on it. Does nothing when graphics mode was never entered; safe to call twice.
     virtual void restoreStartMode() = 0;
+
+    // True while the picture hides the console that a fatal error is reported on: a full-screen
+    // window over the terminal, or the picture on that very terminal, whose screen is cleared when
+    // the display is restored.
+    virtual bool coversConsole() const { return false; }
 };
 
 }  // namespace dialclock

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 
 namespace dialclock {
@@ -27,11 +28,27 @@ public:
         bool empty() const { return first > last; }
     };
 
-    void add(int x, int y)
+    void add(int x, int y) { addRun(x, x, y); }
+    // add(x, y) in two halves, for a writer of many pixels that keeps the rows it touched and
+    // widens the rows once at the end: the row's span only, then the range of rows.
+    void addToRow(int x, int y)
     {
         Span& span = rows_[static_cast<std::size_t>(y)];
-        if (x < span.first) span.first = x;
-        if (x > span.last) span.last = x;
+        span.first = std::min(span.first, x);
+        span.last = std::max(span.last, x);
+    }
+    void includeRows(int top, int bottom)
+    {
+        top_ = std::min(top_, top);
+        bottom_ = std::max(bottom_, bottom);
+    }
+    // Columns first to last of row y, both included; first <= last.
+    void addRun(int first, int last, int y)
+    {
+        // Stores only on a change: a fill writes row after row without touching these again.
+        Span& span = rows_[static_cast<std::size_t>(y)];
+        if (first < span.first) span.first = first;
+        if (last > span.last) span.last = last;
         if (y < top_) top_ = y;
         if (y > bottom_) bottom_ = y;
     }

@@ -14,7 +14,9 @@ int roundHalfToEven(double value)
     const double whole = std::floor(value);
     const double fraction = value - whole;
     double rounded = whole;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0)) rounded = whole + 1.0;
+    // Odd when half of it is not whole: exact for every integral double, and cheaper than fmod.
+    const bool odd = std::floor(whole / 2.0) != whole / 2.0;
+    if (fraction > 0.5 || (fraction == 0.5 && odd)) rounded = whole + 1.0;
     return static_cast<int>(rounded);
 }
 
@@ -58,12 +60,37 @@ void drawLine(Screen& screen, PointF from, PointF to, ColourIndex colour)
     const bool xMajor = dx >= dy;
     const long major = xMajor ? dx : dy;
     const long minor = xMajor ? dy : dx;
-    for (long k = 0; k <= major; ++k) {
-        const long minorSteps = (4 * k * minor + 3 * major) / (4 * major);
-        const long xSteps = xMajor ? k : minorSteps;
-        const long ySteps = xMajor ? minorSteps : k;
-        screen.setPixel(xa + static_cast<int>(xSteps), ya + yStep * static_cast<int>(ySteps), colour);
-    }
+    // Step k sits (4 k minor + 3 major) / (4 major) minor steps along, rounded down; the quotient
+    // and remainder are carried from step to step instead of dividing for every pixel.
+    const long denominator = 4 * major;
+    const long increment = 4 * minor;  // never more than the denominator: minor <= major
+    long remainder = 3 * major;
+    int x = xa;
+    int y = ya;
+    // Adds the step's share to the remainder; true when that makes a whole minor step. As
+    // arithmetic, without a branch to mispredict.
+    const auto minorStep = [&] {
+        remainder += increment;
+        const bool carry = remainder >= denominator;
+        remainder -= carry ? denominator : 0;
+        return carry;
+    };
+    const auto alongX = [&](long) {
+        const std::pair<int, int> pixel{x, y};
+        ++x;
+        y += minorStep() ? yStep : 0;
+        return pixel;
+    };
+    const auto alongY = [&](long) {
+        const std::pair<int, int> pixel{x, y};
+        y += yStep;
+        x += minorStep() ? 1 : 0;
+        return pixel;
+    };
+    if (xMajor)
+        screen.setPixels(major + 1, alongX, colour);
+    else
+        screen.setPixels(major + 1, alongY, colour);
 }
 
 void plotPoint(Screen& screen, PointF point, ColourIndex colour)

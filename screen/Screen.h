@@ -1,11 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "screen/Colour.h"
 #include "screen/Damage.h"
+#include "screen/TextLayer.h"
 
 namespace dialclock {
 
@@ -36,8 +40,56 @@ public:
         damage_.add(x, y);
     }
 
+    // setPixel(x, y, colour) for the pixels nextPixel(0) to nextPixel(count - 1), in that order;
+    // nextPixel(k) gives {x, y}. A line's pixels go through here in one loop.
+    template <typename NextPixel>
+    void setPixels(long count, NextPixel nextPixel, ColourIndex colour)
+    {
+        int top = height;
+        int bottom = -1;
+        for (long k = 0; k < count; ++k) {
+            const auto [x, y] = nextPixel(k);
+            if (!contains(x, y)) continue;
+            ColourIndex& stored = pixels_[index(x, y)];
+            if (stored == colour) continue;
+            stored = colour;
+            damage_.addToRow(x, y);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+        if (bottom >= 0) damage_.includeRows(top, bottom);
+    }
+
     // Writes a row of pixels starting at (x, y), clipped like setPixel.
-    void setRun(int x, int y, std::span<const ColourIndex> colours);
+    void setRun(int x, int y, std::span<const ColourIndex> colours)
+    {
+        if (y < 0 || y >= height) return;
+        const int first = std::max(x, 0);
+        const int end = std::min(x + static_cast<int>(colours.size()), width);
+        ColourIndex* stored = &pixels_[index(0, y)];
+        const ColourIndex* source = colours.data();  // source[column - x] goes to column
+        int firstChanged = end;
+        int lastChanged = -1;
+        int column = first;
+        // Most runs a pass writes repeat what is there: skip unchanged words without looking at
+        // each pixel.
+        constexpr int word = sizeof(std::uint64_t);
+        for (; column + word <= end; column += word) {
+            std::uint64_t have = 0;
+            std::uint64_t want = 0;
+            std::memcpy(&have, stored + column, word);
+            std::memcpy(&want, source + (column - x), word);
+            if (have != want) break;
+        }
+        for (; column < end; ++column) {
+            const ColourIndex colour = source[column - x];
+            if (stored[column] == colour) continue;
+            stored[column] = colour;
+            firstChanged = std::min(firstChanged, column);
+            lastChanged = column;
+        }
+        if (lastChanged >= 0) damage_.addRun(firstChanged, lastChanged, y);
+    }
 
     // Every pixel back to black, as a freshly set-up surface; the whole surface counts as damaged.
     void reset();
@@ -49,7 +101,15 @@ public:
     }
 
     const Damage& damage() const { return damage_; }
-    void clearDamage() { damage_.clear(); }
+    void clearDamage()
+    {
+        damage_.clear();
+        text_.clearDamage();
+    }
+
+    // The text drawn on the surface, cell by cell, recorded by drawText beside its pixels.
+    const TextLayer& text() const { return text_; }
+    TextLayer& text() { return text_; }
 
     friend bool operator==(const Screen& a, const Screen& b) { return a.pixels_ == b.pixels_; }
 
@@ -61,6 +121,7 @@ private:
 
     std::array<ColourIndex, static_cast<std::size_t>(width) * height> pixels_{};
     Damage damage_;
+    TextLayer text_;
 };
 
 }  // namespace dialclock

@@ -1,6 +1,7 @@
 #include "text/DrawText.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "screen/Screen.h"
@@ -13,13 +14,28 @@ namespace {
 constexpr int columnsPerRow = 80;
 constexpr int cellWidth = 8;
 
+// For each byte of glyph bits, the cell's eight pixels as one word: byte i (in memory order) is
+// all ones where pixel i, leftmost first, is foreground.
+constexpr std::array<std::uint64_t, 256> cellMasks = [] {
+    std::array<std::uint64_t, 256> masks{};
+    for (std::size_t bits = 0; bits < masks.size(); ++bits) {
+        std::array<std::uint8_t, cellWidth> pixels{};
+        for (std::size_t i = 0; i < cellWidth; ++i) pixels[i] = (bits & (0x80u >> i)) ? 0xFF : 0x00;
+        masks[bits] = std::bit_cast<std::uint64_t>(pixels);
+    }
+    return masks;
+}();
+
+constexpr std::uint64_t everyByte(ColourIndex colour) { return std::uint64_t{colour} * 0x0101010101010101u; }
+
 void drawCell(Screen& screen, std::uint8_t code, const FontImage& font, ColourIndex foreground,
               ColourIndex background, int top, int column)
 {
-    std::array<ColourIndex, cellWidth> group{};
+    const std::uint64_t foregrounds = everyByte(foreground);
+    const std::uint64_t backgrounds = everyByte(background);
     for (int r = 0; r < FontImage::glyphHeight; ++r) {
-        const std::uint8_t bits = font.glyphRow(code, r);
-        for (int i = 0; i < cellWidth; ++i) group[static_cast<std::size_t>(i)] = (bits & (0x80 >> i)) ? foreground : background;
+        const std::uint64_t mask = cellMasks[font.glyphRow(code, r)];
+        const auto group = std::bit_cast<std::array<ColourIndex, cellWidth>>((foregrounds & mask) | (backgrounds & ~mask));
         screen.setRun(column * cellWidth, top + r, group);
     }
 }
@@ -37,6 +53,7 @@ void drawText(Screen& screen, std::string_view text, const FontImage& font, Colo
             y += FontImage::glyphHeight;
         }
         drawCell(screen, static_cast<std::uint8_t>(byte), font, foreground, background, y, k);
+        screen.text().put(y, k, static_cast<std::uint8_t>(byte), foreground, background);
         ++k;
     }
 }

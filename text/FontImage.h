@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,9 +21,16 @@ public:
 
     std::span<const std::uint8_t> bytes() const { return bytes_; }
 
-    std::uint8_t glyphRow(std::uint8_t code, int row) const;
+    std::uint8_t glyphRow(std::uint8_t code, int row) const
+    {
+        assert(row >= 0 && row < glyphHeight);
+        const std::size_t at = std::size_t{code} * glyphHeight + static_cast<std::size_t>(row);
+        return at < bytes_.size() ? bytes_[at] : defaultGlyphByte(at);
+    }
 
 private:
+    static std::uint8_t defaultGlyphByte(std::size_t at);
+
     std::vector<std::uint8_t> bytes_;
 };
 

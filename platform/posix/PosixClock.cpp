@@ -1,13 +1,64 @@
 #include "platform/posix/PosixClock.h"
 
-#include <ctime>
+#include <sys/stat.h>
+
+#include <cstdlib>
 
 namespace dialclock {
 
-PosixClock::PosixClock() { tzset(); }
+namespace {
+
+// The file the C library reads the local zone from: /etc/localtime without TZ, else the file TZ
+// names, absolute or under the zone folder; empty for a rule such as "CET-1".
+std::string zoneFilePath()
+{
+    const char* tz = std::getenv("TZ");
+    if (tz == nullptr) return "/etc/localtime";
+    std::string name = *tz == ':' ? tz + 1 : tz;
+    if (name.empty()) return {};
+    if (name.front() == '/') return name;
+    const char* folder = std::getenv("TZDIR");
+    const std::string path = std::string(folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo") + '/' + name;
+    struct stat file{};
+    return stat(path.c_str(), &file) == 0 ? path : std::string{};
+}
+
+// The C library reads the zone again only when TZ changes, or, without TZ, when /etc/localtime
+// has another inode or modification second; a zone rule in between makes it read the file anew.
+void readZoneAgain()
+{
+    const char* tz = std::getenv("TZ");
+    const std::string kept = tz != nullptr ? tz : "";
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    if (tz != nullptr) setenv("TZ", kept.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
+}  // namespace
+
+PosixClock::ZoneFile PosixClock::lookAtZoneFile() const
+{
+    struct stat file{};
+    if (zonePath_.empty() || stat(zonePath_.c_str(), &file) != 0) return {};
+    return {file.st_dev, file.st_ino, file.st_size, file.st_mtim.tv_sec, file.st_mtim.tv_nsec};
+}
+
+PosixClock::PosixClock() : zonePath_(zoneFilePath()), zone_(lookAtZoneFile()) { tzset(); }
+
+void PosixClock::followZoneFile()
+{
+    if (zonePath_.empty()) return;
+    const ZoneFile now = lookAtZoneFile();
+    if (now == zone_) return;
+    zone_ = now;
+    readZoneAgain();
+}
 
 LocalTime PosixClock::now()
 {
+    followZoneFile();
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     std::tm local{};

@@ -1,15 +1,35 @@
 #include "platform/posix/PosixConsole.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
+
+#include "platform/posix/FatalSignals.h"
 
 namespace dialclock {
 
 namespace {
+
+// What the signal handlers need while the console waits for its key, fixed before they are
+// installed: the settings to give back, the quiet ones to take again after a stop, and the prompt
+// to show again then.
+struct QuietWait {
+    volatile sig_atomic_t active = 0;
+    termios saved{};
+    termios quiet{};
+    char prompt[128] = {};
+    std::size_t promptLength = 0;
+};
+
+QuietWait waiting;
+
+struct sigaction previousActions[NSIG];
 
 void writeAll(int fd, std::string_view text)
 {
@@ -25,18 +45,116 @@ void writeAll(int fd, std::string_view text)
 void drainInput(int fd)
 {
     char buffer[64];
-    pollfd waiting{fd, POLLIN, 0};
-    while (::poll(&waiting, 1, 20) > 0 && (waiting.revents & POLLIN) && ::read(fd, buffer, sizeof buffer) > 0) {}
+    pollfd waitingInput{fd, POLLIN, 0};
+    while (::poll(&waitingInput, 1, 20) > 0 && (waitingInput.revents & POLLIN) && ::read(fd, buffer, sizeof buffer) > 0) {}
+}
+
+// The settings go back, then whoever handled the signal before takes it, or its default action.
+void onFatalSignal(int signal)
+{
+    if (waiting.active) {
+        waiting.active = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &waiting.saved);
+    }
+    sigaction(signal, &previousActions[signal], nullptr);
+    ::raise(signal);  // delivered once this handler returns
+}
+
+void onStop(int)
+{
+    const int savedErrno = errno;
+    if (waiting.active) tcsetattr(STDIN_FILENO, TCSANOW, &waiting.saved);
+    ::signal(SIGTSTP, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGTSTP);
+    struct sigaction again{};
+    again.sa_handler = onStop;
+    sigemptyset(&again.sa_mask);
+    sigaction(SIGTSTP, &again, nullptr);
+    errno = savedErrno;
+}
+
+// However the program was stopped, the shell has set the terminal its own way meanwhile and
+// written over the prompt: take the quiet settings again and ask once more.
+void onContinue(int)
+{
+    const int savedErrno = errno;
+    if (waiting.active) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &waiting.quiet);
+        writeAll(STDOUT_FILENO, std::string_view(waiting.prompt, waiting.promptLength));
+    }
+    errno = savedErrno;
+}
+
+void install(int signal, void (*handler)(int))
+{
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, &previousActions[signal]);
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if (previousActions[signal].sa_handler == SIG_IGN) sigaction(signal, &previousActions[signal], nullptr);
+}
+
+void installHandlers()
+{
+    for (const int signal : fatalSignals) install(signal, onFatalSignal);
+    install(SIGTSTP, onStop);
+    install(SIGCONT, onContinue);
+}
+
+void uninstallHandlers()
+{
+    for (const int signal : fatalSignals) sigaction(signal, &previousActions[signal], nullptr);
+    for (const int signal : {SIGTSTP, SIGCONT}) sigaction(signal, &previousActions[signal], nullptr);
+}
+
+// Saves the settings, installs the handlers, then turns echo and lines off. False, with nothing
+// changed, when standard input has no settings.
+bool enterQuiet()
+{
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
+    termios quiet = saved;
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    quiet.c_cc[VMIN] = 1;
+    quiet.c_cc[VTIME] = 0;
+    waiting.saved = saved;
+    waiting.quiet = quiet;
+    installHandlers();
+    waiting.active = 1;
+    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    return true;
+}
+
+void leaveQuiet()
+{
+    waiting.active = 0;
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &waiting.saved);
+    uninstallHandlers();
 }
 
 }  // namespace
 
-void PosixConsole::write(std::string_view text) { writeAll(STDOUT_FILENO, text); }
+void PosixConsole::write(std::string_view text)
+{
+    if (!waiting.active) {
+        // The last text before the wait is the prompt.
+        waiting.promptLength = std::min(text.size(), sizeof waiting.prompt);
+        std::memcpy(waiting.prompt, text.data(), waiting.promptLength);
+    }
+    writeAll(STDOUT_FILENO, text);
+}
 
 bool PosixConsole::isInteractive() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
+// Keys typed from the pause on are neither echoed nor taken line by line.
 void PosixConsole::pauseAndDiscardKeys()
 {
+    quiet_ = quiet_ || enterQuiet();
     const timespec pause{0, 250'000'000};
     nanosleep(&pause, nullptr);
     tcflush(STDIN_FILENO, TCIFLUSH);
@@ -44,19 +162,15 @@ void PosixConsole::pauseAndDiscardKeys()
 
 void PosixConsole::waitForKey()
 {
-    termios saved{};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    quiet.c_cc[VMIN] = 1;
-    quiet.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    quiet_ = quiet_ || enterQuiet();
+    if (!quiet_) return;
     char key = 0;
     ssize_t got = 0;
     do got = ::read(STDIN_FILENO, &key, 1);
     while (got < 0 && errno == EINTR);
     if (got > 0) drainInput(STDIN_FILENO);
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
+    leaveQuiet();
+    quiet_ = false;
 }
 
 }  // namespace dialclock

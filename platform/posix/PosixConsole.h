@@ -11,6 +11,9 @@ public:
     bool isInteractive() override;
     void pauseAndDiscardKeys() override;
     void waitForKey() override;
+
+private:
+    bool quiet_ = false;  // from the pause before the key until the key
 };
 
 }  // namespace dialclock

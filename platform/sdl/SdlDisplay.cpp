@@ -56,6 +56,9 @@ void setHints(const std::string& drivers)
     if (!isSet("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // A full-screen window has no decorations to draw, and libdecor's plugins write their
+    // complaints (no GTK, a plugin that would not start) to the user's terminal.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     // On Linux SDL would otherwise open a hidden OpenGL window to decide whether the window's
     // surface goes through a renderer, loading the OpenGL driver for nothing; X's shared memory
     // is what this picture needs.
@@ -152,15 +155,19 @@ extern "C" void watchdogExpired(int) { siglongjmp(watchdogJump, 1); }
 // An X server that accepts the connection and never answers would block SDL_Init for good. The
 // alarm jumps out of the blocked call; SDL is then left half set up and never touched again. Once
 // the server has answered, making the window gets longer, since a busy machine or a slow window
-// manager can take more than the few seconds allowed for the first answer.
+// manager can take more than the few seconds allowed for the first answer. A server that answers
+// garbage makes the X library abort on a failed assertion: that jumps out the same way, and the
+// program goes on to the terminal instead of dying.
 Opening openWindowWithinSeconds(Opened& opened, unsigned seconds, unsigned windowSeconds)
 {
     struct sigaction expiry{};
-    struct sigaction previous{};
+    struct sigaction previousAlarm{};
+    struct sigaction previousAbort{};
     expiry.sa_handler = watchdogExpired;
     sigemptyset(&expiry.sa_mask);
-    sigaction(SIGALRM, &expiry, &previous);
-    const unsigned previousAlarm = alarm(0);
+    sigaction(SIGALRM, &expiry, &previousAlarm);
+    sigaction(SIGABRT, &expiry, &previousAbort);
+    const unsigned alarmBefore = alarm(0);
 
     volatile Opening outcome = Opening::hung;
     if (sigsetjmp(watchdogJump, 1) == 0) {
@@ -170,8 +177,9 @@ Opening openWindowWithinSeconds(Opened& opened, unsigned seconds, unsigned windo
         outcome = answered ? openWindow(opened) : Opening::refused;
     }
     alarm(0);
-    sigaction(SIGALRM, &previous, nullptr);
-    if (previousAlarm != 0) alarm(previousAlarm);
+    sigaction(SIGABRT, &previousAbort, nullptr);
+    sigaction(SIGALRM, &previousAlarm, nullptr);
+    if (alarmBefore != 0) alarm(alarmBefore);
     return outcome;
 }
 

@@ -33,6 +33,8 @@ public:
     void present() override;
     void idle(std::chrono::nanoseconds limit) override;
     void restoreStartMode() override;
+    // A full-screen window covers the terminal it was started from.
+    bool coversConsole() const override { return window_ != nullptr; }
     std::string pollKey() override;
 
     WindowDrawing drawing() const { return drawing_; }

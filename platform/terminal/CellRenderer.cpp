@@ -43,10 +43,48 @@ ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x
     return winner;
 }
 
-CellRenderer::CellRenderer(const CellLayout& layout, CellColours colours, bool noBrightBackgrounds)
-    : layout_(layout), colours_(colours), noBrightBackgrounds_(noBrightBackgrounds),
-      shown_(static_cast<std::size_t>(layout.width) * layout.rows())
+ScreenArea screenAreaOf(const CellLayout& layout)
 {
+    return {layout.column, layout.row, static_cast<double>(layout.width), layout.height / 2.0};
+}
+
+std::string colourCode(ColourIndex colour, bool background, CellColours colours, bool noBrightBackgrounds)
+{
+    if (colours == CellColours::trueColour) {
+        const Rgb rgb = palette[colour & 0x0F];
+        return std::string(background ? "48;2;" : "38;2;") + std::to_string(rgb.red) + ';' + std::to_string(rgb.green) +
+               ';' + std::to_string(rgb.blue);
+    }
+    const int number = ansiNumber[colour & 0x0F];
+    const bool bright = number >= 8;
+    if (background) return std::to_string((bright && !noBrightBackgrounds ? 100 : 40) + number % 8);
+    return std::to_string((bright ? 90 : 30) + number % 8);
+}
+
+CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int terminalRows, CellColours colours,
+                           bool noBrightBackgrounds)
+    : layout_(layout), terminalColumns_(std::max(1, terminalColumns)), terminalRows_(std::max(1, terminalRows)),
+      colours_(colours), noBrightBackgrounds_(noBrightBackgrounds),
+      shown_(static_cast<std::size_t>(terminalColumns_) * terminalRows_),
+      isCharacter_(shown_.size(), false)
+{
+    for (int x = 0; x < layout.width; ++x) sourceColumns_.push_back(sourceRange(x, layout.width, Screen::width));
+    for (int y = 0; y < layout.height; ++y) sourceRows_.push_back(sourceRange(y, layout.height, Screen::height));
+}
+
+ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
+{
+    if (y >= layout_.height) return Black;
+    // Most sub-pixels cover one colour only, which is then the answer; the rest are counted.
+    const SourceRange columns = sourceColumns_[static_cast<std::size_t>(x)];
+    const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
+    const ColourIndex first = screen.row(rows.first)[static_cast<std::size_t>(columns.first)];
+    for (int sy = rows.first; sy < rows.end; ++sy) {
+        const auto row = screen.row(sy);
+        for (int sx = columns.first; sx < columns.end; ++sx)
+            if (row[static_cast<std::size_t>(sx)] != first) return subPixelColour(screen, layout_, x, y);
+    }
+    return first;
 }
 
 std::string CellRenderer::render(const Screen& screen, bool everything)
@@ -55,7 +93,13 @@ std::string CellRenderer::render(const Screen& screen, bool everything)
     // Whatever the terminal did in between (a report, another program's output), start afresh.
     foreground_ = background_ = 0xFF;
     cursorColumn_ = cursorRow_ = -1;
-    if (everything) std::fill(shown_.begin(), shown_.end(), Cell{});
+    if (everything) {
+        // The terminal was cleared to black: a black cell need not be sent again.
+        std::fill(shown_.begin(), shown_.end(), Cell{Black, Black, -1});
+        characters_.clear();
+        std::fill(isCharacter_.begin(), isCharacter_.end(), false);
+    }
+    if (everything || screen.text().changed()) placeCharacters(screen, out);
     const Damage& damage = screen.damage();
     for (int row = 0; row < layout_.rows(); ++row) {
         if (everything) {
@@ -76,46 +120,93 @@ std::string CellRenderer::render(const Screen& screen, bool everything)
         const int lastColumn = std::min(layout_.width - 1, last * layout_.width / Screen::width + 1);
         renderRow(screen, row, firstColumn, lastColumn, out);
     }
+    for (const PlacedCharacter& character : characters_)
+        show({character.foreground, character.background, character.code}, character.column, character.row, out);
     if (!out.empty()) out += "\x1b[0m";
     return out;
 }
 
+// Takes the text's new places; cells that held a character and hold none now get their blocks
+// back, or black outside the picture.
+void CellRenderer::placeCharacters(const Screen& screen, std::string& out)
+{
+    std::vector<PlacedCharacter> placed = placeText(screen.text(), screenAreaOf(layout_), terminalColumns_, terminalRows_);
+    std::vector<bool> isCharacter(isCharacter_.size(), false);
+    for (const PlacedCharacter& character : placed) isCharacter[indexOf(character.column, character.row)] = true;
+    for (const PlacedCharacter& old : characters_) {
+        if (isCharacter[indexOf(old.column, old.row)]) continue;
+        show(blockCell(screen, old.column, old.row), old.column, old.row, out);
+    }
+    characters_ = std::move(placed);
+    isCharacter_ = std::move(isCharacter);
+}
+
+CellRenderer::Cell CellRenderer::blockCell(const Screen& screen, int terminalColumn, int terminalRow) const
+{
+    if (!inPicture(terminalColumn, terminalRow)) return {Black, Black, -1};
+    const int column = terminalColumn - layout_.column;
+    const int row = terminalRow - layout_.row;
+    return {sample(screen, column, 2 * row), sample(screen, column, 2 * row + 1), -1};
+}
+
+bool CellRenderer::inPicture(int terminalColumn, int terminalRow) const
+{
+    return terminalColumn >= layout_.column && terminalColumn < layout_.column + layout_.width &&
+           terminalRow >= layout_.row && terminalRow < layout_.row + layout_.rows();
+}
+
 void CellRenderer::renderRow(const Screen& screen, int row, int firstColumn, int lastColumn, std::string& out)
 {
+    const int terminalRow = layout_.row + row;
+    if (terminalRow >= terminalRows_) return;
     for (int column = firstColumn; column <= lastColumn; ++column) {
-        const Cell cell{subPixelColour(screen, layout_, column, 2 * row), subPixelColour(screen, layout_, column, 2 * row + 1)};
-        Cell& shown = shown_[static_cast<std::size_t>(row) * layout_.width + column];
-        if (cell == shown) continue;
-        shown = cell;
-        const int screenColumn = layout_.column + column;
-        const int screenRow = layout_.row + row;
-        if (screenRow != cursorRow_ || screenColumn != cursorColumn_)
-            out += "\x1b[" + std::to_string(screenRow + 1) + ';' + std::to_string(screenColumn + 1) + 'H';
-        appendCell(cell, out);
-        cursorRow_ = screenRow;
-        cursorColumn_ = screenColumn + 1;
+        const int terminalColumn = layout_.column + column;
+        if (terminalColumn >= terminalColumns_) break;
+        if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
+        show(blockCell(screen, terminalColumn, terminalRow), terminalColumn, terminalRow, out);
     }
+}
+
+void CellRenderer::show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out)
+{
+    Cell& shown = shown_[indexOf(terminalColumn, terminalRow)];
+    if (cell == shown) return;
+    shown = cell;
+    if (terminalRow != cursorRow_ || terminalColumn != cursorColumn_)
+        out += "\x1b[" + std::to_string(terminalRow + 1) + ';' + std::to_string(terminalColumn + 1) + 'H';
+    appendCell(cell, out);
+    cursorRow_ = terminalRow;
+    cursorColumn_ = terminalColumn + 1;
 }
 
 void CellRenderer::appendCell(const Cell& cell, std::string& out)
 {
-    // The foreground takes the bright colour: the Linux console has no bright backgrounds.
     ColourIndex foreground = cell.top;
     ColourIndex background = cell.bottom;
-    const char* glyph = upperHalf;
-    if (cell.top == cell.bottom) {
+    std::string glyph;
+    if (cell.code < 0 && cell.top == cell.bottom && cell.top == background_ && (!isBright(cell.top) || !noBrightBackgrounds_)) {
+        // One colour on the background already set: a space says it in one byte, no colour change.
+        out += ' ';
+        return;
+    }
+    if (cell.code >= 0) {
+        glyph = characterOf(static_cast<std::uint8_t>(cell.code));
+    } else if (cell.top == cell.bottom) {
         glyph = fullBlock;
         background = background_ == 0xFF ? ColourIndex{Black} : background_;
     } else if (isBright(cell.bottom) && !isBright(cell.top)) {
+        // The foreground takes the bright colour: the Linux console has no bright backgrounds.
         foreground = cell.bottom;
         background = cell.top;
         glyph = lowerHalf;
+    } else {
+        glyph = upperHalf;
     }
     std::string codes;
-    if (foreground != foreground_) codes += colourCode(foreground, false);
+    if (foreground != foreground_) codes += colourCode(foreground, false, colours_, noBrightBackgrounds_);
     if (background != background_) {
         if (!codes.empty()) codes += ';';
-        codes += colourCode(background, true);
+        codes += colourCode(background, true, colours_, noBrightBackgrounds_);
     }
     if (!codes.empty()) {
         out += "\x1b[";
@@ -125,19 +216,6 @@ void CellRenderer::appendCell(const Cell& cell, std::string& out)
     foreground_ = foreground;
     background_ = background;
     out += glyph;
-}
-
-std::string CellRenderer::colourCode(ColourIndex colour, bool background) const
-{
-    if (colours_ == CellColours::trueColour) {
-        const Rgb rgb = palette[colour & 0x0F];
-        return std::string(background ? "48;2;" : "38;2;") + std::to_string(rgb.red) + ';' + std::to_string(rgb.green) +
-               ';' + std::to_string(rgb.blue);
-    }
-    const int number = ansiNumber[colour & 0x0F];
-    const bool bright = number >= 8;
-    if (background) return std::to_string((bright && !noBrightBackgrounds_ ? 100 : 40) + number % 8);
-    return std::to_string((bright ? 90 : 30) + number % 8);
 }
 
 }  // namespace dialclock

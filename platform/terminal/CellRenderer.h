@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/terminal/PictureLayout.h"
+#include "platform/terminal/TextPlacement.h"
 #include "screen/Colour.h"
 
 namespace dialclock {
@@ -21,11 +23,19 @@ enum class CellColours {
 // the picture's last sub-pixel row.
 ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x, int y);
 
-// The picture as half-block cells, two sub-pixels a cell. Remembers what each cell shows, so
-// that it sends only the cells that changed.
+// Where the screen stands on the terminal's cells in a half-block layout.
+ScreenArea screenAreaOf(const CellLayout& layout);
+
+// The SGR parameters that set a palette colour as foreground or background.
+std::string colourCode(ColourIndex colour, bool background, CellColours colours, bool noBrightBackgrounds);
+
+// The picture as half-block cells, two sub-pixels a cell, with the screen's text written over it
+// as characters (no block is drawn on a text cell). Remembers what each cell shows, so that it
+// sends only the cells that changed. It expects a terminal cleared to black before a whole
+// picture.
 class CellRenderer {
 public:
-    CellRenderer(const CellLayout& layout, CellColours colours, bool noBrightBackgrounds);
+    CellRenderer(const CellLayout& layout, int terminalColumns, int terminalRows, CellColours colours, bool noBrightBackgrounds);
 
     // The text that brings the cells up to date with the screen: every cell when `everything`,
     // else those that the damage can have changed.
@@ -35,18 +45,34 @@ public:
 
 private:
     struct Cell {
-        ColourIndex top = 0xFF;  // 0xFF: not drawn yet
-        ColourIndex bottom = 0xFF;
+        ColourIndex top = 0xFF;  // the foreground of a character; 0xFF: not drawn yet
+        ColourIndex bottom = 0xFF;  // the background of a character
+        std::int16_t code = -1;  // the Kamenický byte shown, -1 for half blocks
         friend bool operator==(const Cell&, const Cell&) = default;
     };
+    // subPixelColour, with the source ranges worked out once.
+    ColourIndex sample(const Screen& screen, int x, int y) const;
+    void placeCharacters(const Screen& screen, std::string& out);
     void renderRow(const Screen& screen, int row, int firstColumn, int lastColumn, std::string& out);
+    Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow) const;
+    void show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out);
     void appendCell(const Cell& cell, std::string& out);
-    std::string colourCode(ColourIndex colour, bool background) const;
+    bool inPicture(int terminalColumn, int terminalRow) const;
+    std::size_t indexOf(int terminalColumn, int terminalRow) const
+    {
+        return static_cast<std::size_t>(terminalRow) * terminalColumns_ + terminalColumn;
+    }
 
     CellLayout layout_;
+    int terminalColumns_;
+    int terminalRows_;
     CellColours colours_;
     bool noBrightBackgrounds_;
-    std::vector<Cell> shown_;
+    std::vector<Cell> shown_;  // every cell of the terminal
+    std::vector<PlacedCharacter> characters_;
+    std::vector<bool> isCharacter_;
+    std::vector<SourceRange> sourceColumns_;  // the screen pixels under each sub-pixel column
+    std::vector<SourceRange> sourceRows_;     // and each sub-pixel row
     ColourIndex foreground_ = 0xFF;
     ColourIndex background_ = 0xFF;
     int cursorColumn_ = -1;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -48,7 +49,9 @@ void appendKey(std::string& out, std::string_view name, int value)
 struct KittyEncoder::Deflater {
     explicit Deflater(int level)
     {
-        if (deflateInit2(&stream, level, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("zlib could not start");
+        const int status = deflateInit2(&stream, level, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY);
+        if (status == Z_MEM_ERROR) throw std::bad_alloc();
+        if (status != Z_OK) throw std::runtime_error("zlib could not start");
     }
     ~Deflater() { deflateEnd(&stream); }
     Deflater(const Deflater&) = delete;
@@ -88,7 +91,7 @@ private:
 
     void encode(const std::uint8_t* bytes, std::size_t size)
     {
-        while (carried > 0 && size > 0) {
+        while (carried > 0 && carried < 3 && size > 0) {  // the group a previous call left unfinished
             group[carried++] = *bytes++;
             --size;
             if (carried == 3) appendGroup(3);
@@ -133,7 +136,7 @@ KittyEncoder::KittyEncoder(int level) : deflater_(std::make_unique<Deflater>(lev
 
 KittyEncoder::~KittyEncoder() = default;
 
-void KittyEncoder::encodePixels(const Screen& screen, const Rect& area, int scale)
+void KittyEncoder::encodePixels(const ColourIndex* pixelRows, std::size_t stride, const Rect& area, int scale)
 {
     Deflater& deflater = *deflater_;
     std::vector<std::uint8_t>& line = deflater.row;
@@ -150,7 +153,7 @@ void KittyEncoder::encodePixels(const Screen& screen, const Rect& area, int scal
     const int width = area.width;
     const int end = area.y + area.height;
     for (int y = area.y; y < end; ++y) {
-        const ColourIndex* pixels = screen.row(y).data() + area.x;
+        const ColourIndex* pixels = pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x);
         std::uint8_t* rgb = line.data();
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* colour = colours[pixels[x] & 0x0F];
@@ -184,21 +187,6 @@ void KittyEncoder::encodeEnlarged(const Screen& screen, const Rect& area, int sc
     deflater.finish();
 }
 
-void KittyEncoder::placeEnlarged(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId, int z)
-{
-    encodeEnlarged(screen, area, scale);
-    keys_ = "a=T,f=24,o=z";
-    appendKey(keys_, "s=", area.width);
-    appendKey(keys_, "v=", area.height);
-    appendKey(keys_, "i=", imageId);
-    appendKey(keys_, "z=", z);
-    keys_ += ",q=2,C=1";
-    continuation_.clear();
-    appendKey(continuation_, "i=", imageId);
-    continuation_ += ",q=2";
-    appendChunked(out);
-}
-
 void KittyEncoder::appendChunked(std::string& out) const
 {
     std::size_t offset = 0;
@@ -214,34 +202,65 @@ void KittyEncoder::appendChunked(std::string& out) const
     } while (offset < payload_.size());
 }
 
-void KittyEncoder::transmit(std::string& out, const Screen& screen, int scale, int imageId, int z)
+void KittyEncoder::setTransmitKeys(int width, int height, int imageId, int z)
 {
-    encodePixels(screen, {0, 0, Screen::width, Screen::height}, scale);
     keys_ = "a=T,f=24,o=z";
-    appendKey(keys_, "s=", Screen::width * scale);
-    appendKey(keys_, "v=", Screen::height * scale);
+    appendKey(keys_, "s=", width);
+    appendKey(keys_, "v=", height);
     appendKey(keys_, "i=", imageId);
     appendKey(keys_, "z=", z);
     keys_ += ",q=2,C=1";
     continuation_.clear();
     appendKey(continuation_, "i=", imageId);
     continuation_ += ",q=2";
+}
+
+void KittyEncoder::transmit(std::string& out, const Screen& screen, int scale, int imageId, int z)
+{
+    encodePixels(screen.row(0).data(), Screen::width, {0, 0, Screen::width, Screen::height}, scale);
+    setTransmitKeys(Screen::width * scale, Screen::height * scale, imageId, z);
     appendChunked(out);
 }
 
-void KittyEncoder::edit(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId)
+void KittyEncoder::transmitImage(std::string& out, const IndexImage& image, int imageId, int z)
 {
-    encodePixels(screen, area, scale);
+    encodePixels(image.pixels.data(), static_cast<std::size_t>(image.width), {0, 0, image.width, image.height}, 1);
+    setTransmitKeys(image.width, image.height, imageId, z);
+    appendChunked(out);
+}
+
+void KittyEncoder::placeEnlarged(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId, int z)
+{
+    encodeEnlarged(screen, area, scale);
+    setTransmitKeys(area.width, area.height, imageId, z);
+    appendChunked(out);
+}
+
+void KittyEncoder::setEditKeys(const Rect& pixels, int imageId)
+{
     keys_ = "a=f,r=1";
     appendKey(keys_, "i=", imageId);
-    appendKey(keys_, "x=", area.x * scale);
-    appendKey(keys_, "y=", area.y * scale);
-    appendKey(keys_, "s=", area.width * scale);
-    appendKey(keys_, "v=", area.height * scale);
+    appendKey(keys_, "x=", pixels.x);
+    appendKey(keys_, "y=", pixels.y);
+    appendKey(keys_, "s=", pixels.width);
+    appendKey(keys_, "v=", pixels.height);
     keys_ += ",X=1,f=24,o=z,q=2";
     continuation_ = "a=f,r=1";
     appendKey(continuation_, "i=", imageId);
     continuation_ += ",q=2";
+}
+
+void KittyEncoder::edit(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId)
+{
+    encodePixels(screen.row(0).data(), Screen::width, area, scale);
+    setEditKeys({area.x * scale, area.y * scale, area.width * scale, area.height * scale}, imageId);
+    appendChunked(out);
+}
+
+void KittyEncoder::editImage(std::string& out, const IndexImage& image, const Rect& area, int imageId)
+{
+    encodePixels(image.pixels.data(), static_cast<std::size_t>(image.width), area, 1);
+    setEditKeys(area, imageId);
     appendChunked(out);
 }
 

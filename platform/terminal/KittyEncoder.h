@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/terminal/SixelEncoder.h"
 #include "screen/Damage.h"
 
 namespace dialclock {
@@ -38,11 +39,18 @@ public:
     // Replaces the pixels of `area` (screen pixels) in the shown image `imageId`, in place.
     void edit(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId);
 
+    // The same for a picture of its own size (a reduced screen), its pixels as they are.
+    void transmitImage(std::string& out, const IndexImage& image, int imageId, int z);
+    void editImage(std::string& out, const IndexImage& image, const Rect& area, int imageId);
+
 private:
     struct Deflater;
 
-    void encodePixels(const Screen& screen, const Rect& area, int scale);
+    // `area` of the rows that start at `pixels`, `stride` apart.
+    void encodePixels(const ColourIndex* pixels, std::size_t stride, const Rect& area, int scale);
     void encodeEnlarged(const Screen& screen, const Rect& area, int scale);
+    void setTransmitKeys(int width, int height, int imageId, int z);
+    void setEditKeys(const Rect& pixels, int imageId);
     void appendChunked(std::string& out) const;
 
     std::unique_ptr<Deflater> deflater_;

@@ -38,6 +38,36 @@ std::optional<PixelLayout> pixelLayout(const TerminalSize& size, int largestScal
     return layout;
 }
 
+std::optional<PixelLayout> reducedPixelLayout(const TerminalSize& size, int largestWidth, int largestHeight)
+{
+    constexpr int smallestWidth = 64;
+    if (size.cellWidth <= 0 || size.cellHeight <= 0) return std::nullopt;
+    if (size.cellWidth > largestCellPixels || size.cellHeight > largestCellPixels) return std::nullopt;
+    std::int64_t width = std::int64_t{size.columns} * size.cellWidth;
+    std::int64_t height = std::int64_t{size.rows - 1} * size.cellHeight;
+    if (largestWidth > 0) width = std::min<std::int64_t>(width, largestWidth);
+    if (largestHeight > 0) height = std::min<std::int64_t>(height, largestHeight);
+    if (width >= Damage::width && height >= Damage::height) return std::nullopt;
+    // The larger picture of the screen's shape that both sides allow.
+    if (width * Damage::height <= height * Damage::width) {
+        height = width * Damage::height / Damage::width;
+    } else {
+        width = height * Damage::width / Damage::height;
+    }
+    if (width < smallestWidth || height < 1) return std::nullopt;
+    PixelLayout layout;
+    layout.scale = 1;
+    layout.cellWidth = size.cellWidth;
+    layout.cellHeight = size.cellHeight;
+    layout.reducedWidth = static_cast<int>(width);
+    layout.reducedHeight = static_cast<int>(height);
+    layout.columns = ceilDiv(layout.reducedWidth, size.cellWidth);
+    layout.rows = ceilDiv(layout.reducedHeight, size.cellHeight);
+    layout.column = (size.columns - layout.columns) / 2;
+    layout.row = (size.rows - 1 - layout.rows) / 2;
+    return layout;
+}
+
 CellLayout cellLayout(const TerminalSize& size)
 {
     // Height of a sub-pixel over its width; a cell is usually twice as high as wide.

@@ -15,8 +15,9 @@ struct TerminalSize {
     friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
 };
 
-// Where a pixel picture stands: the screen enlarged by a whole number, nearest neighbour, its top
-// left corner on a cell corner, centred, clear of the bottom row (an image there would scroll).
+// Where a pixel picture stands: the screen enlarged by a whole number, nearest neighbour, or made
+// smaller to fit, its top left corner on a cell corner, centred, clear of the bottom row (an image
+// there would scroll).
 struct PixelLayout {
     int scale = 1;
     int column = 0;  // top-left cell, counted from 0
@@ -25,12 +26,23 @@ struct PixelLayout {
     int rows = 0;
     int cellWidth = 0;
     int cellHeight = 0;
+    int reducedWidth = 0;  // the pixels of a picture made smaller than the screen; 0 when enlarged
+    int reducedHeight = 0;
+    bool reduced() const { return reducedWidth > 0; }
+    int width() const { return reduced() ? reducedWidth : Damage::width * scale; }
+    int height() const { return reduced() ? reducedHeight : Damage::height * scale; }
     friend bool operator==(const PixelLayout&, const PixelLayout&) = default;
 };
 
 // Nothing when the pixel sizes are unknown or the picture does not fit even at scale 1.
 // `largestScale` caps the scale where the terminal limits an image's size (0: no limit).
 std::optional<PixelLayout> pixelLayout(const TerminalSize& size, int largestScale = 0);
+
+// The screen made smaller, as large as fits in the terminal (and in `largestWidth` x
+// `largestHeight` pixels where the terminal limits an image; 0: no limit), keeping its shape.
+// Nothing when the pixel sizes are unknown, when the screen fits unreduced, or when the picture
+// would be too small to be worth pixels.
+std::optional<PixelLayout> reducedPixelLayout(const TerminalSize& size, int largestWidth = 0, int largestHeight = 0);
 
 // Where a picture of half-block cells stands: `width` x `height` sub-pixels, two to a cell, a
 // shrunk copy of the screen that keeps the dial round.

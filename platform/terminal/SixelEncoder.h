@@ -16,8 +16,8 @@ struct IndexImage {
     ColourIndex at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-// A sixel image of `image` in the screen's 16 colours: every image defines the same 16 colour
-// registers, every pixel is painted, and pixels beyond the image's height in its last band of
+// A sixel image of `image` in the screen's 16 colours: register i is always palette colour i, and
+// an image defines the registers of the colours it uses only; every pixel is painted, and pixels beyond the image's height in its last band of
 // six rows are left as they are.
 std::string encodeSixel(const IndexImage& image);
 

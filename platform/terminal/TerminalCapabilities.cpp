@@ -80,4 +80,12 @@ std::string capabilityQueries(const TerminalEnvironment& environment)
     return queries;
 }
 
+std::string sizeQueries()
+{
+    return "\x1b[16t"      // cell size in pixels
+           "\x1b[14t"      // text area in pixels
+           "\x1b[?2;1;0S"  // sixel geometry
+           "\x1b[c";
+}
+
 }  // namespace dialclock

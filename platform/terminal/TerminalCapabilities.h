@@ -47,6 +47,9 @@ struct TerminalCapabilities {
 // terminal answers. No kitty query where an APC would show as text or become a title.
 std::string capabilityQueries(const TerminalEnvironment& environment);
 
+// The queries for what a resize can change, ended by the primary attributes request.
+std::string sizeQueries();
+
 inline constexpr int kittyQueryId = 31;
 
 }  // namespace dialclock

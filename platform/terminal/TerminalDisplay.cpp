@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "platform/terminal/DamageRectangles.h"
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/SixelEncoder.h"
+#include "platform/terminal/TextPlacement.h"
 #include "screen/Screen.h"
 
 namespace dialclock {
@@ -28,8 +30,11 @@ constexpr char terminalGoneKey[] = "\x04";
 
 constexpr char synchronizedStart[] = "\x1b[?2026h";
 constexpr char synchronizedEnd[] = "\x1b[?2026l";
-constexpr char blackScreen[] = "\x1b[0;40m\x1b[2J";
 constexpr char cursorHome[] = "\x1b[H";
+// How long the window keeps its size before it is asked about: a resize comes in a storm of them.
+constexpr std::chrono::milliseconds resizeSettle{150};
+// A reduced picture narrower than this shows its text as characters: the glyphs would not read.
+constexpr int narrowestReadableText = Screen::width / 2;
 
 // The kitty picture lies deep below the text, so an error report written later stays readable;
 // each patch lies one above the last. Both stay above the cells' background colours, which kitty
@@ -48,6 +53,16 @@ Rect unite(const Rect& a, const Rect& b)
 }
 
 std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H'; }
+
+// Every cell black, written as black spaces: a terminal that clears to its own default colour
+// (GNU screen) would leave the area round the picture white, and a terminal that keeps stale
+// pixels of an old picture beside the new one (mlterm after a resize) loses them.
+void appendBlackScreen(std::string& out, const TerminalSize& size)
+{
+    out += "\x1b[0;40m\x1b[2J";
+    const std::string spaces(static_cast<std::size_t>(std::max(0, size.columns)), ' ');
+    for (int row = 0; row < size.rows; ++row) out += moveTo(0, row) + spaces;
+}
 
 timespec asTimespec(std::chrono::nanoseconds duration)
 {
@@ -72,6 +87,7 @@ TerminalDisplay::TerminalDisplay(int fd, TerminalEnvironment environment, Option
 TerminalDisplay::~TerminalDisplay()
 {
     restoreStartMode();
+    if (wakeTimer_ >= 0) ::close(wakeTimer_);
     if (options_.ownsFd && fd_ >= 0) ::close(fd_);
 }
 
@@ -93,14 +109,21 @@ bool TerminalDisplay::enterGraphicsMode(const Screen& screen)
 void TerminalDisplay::detectCapabilities()
 {
     send(capabilityQueries(environment_));
-    const auto deadline = Clock::now() + options_.replyWait;
-    while (!capabilities_.answered && !gone_) {
+    awaitReplies(options_.replyWait, [this] { return capabilities_.answered; });
+}
+
+// Reads byte by byte until `done` or the time is up: whatever follows the replies is left for
+// later, and keys typed meanwhile are kept.
+template <typename Done>
+void TerminalDisplay::awaitReplies(std::chrono::milliseconds limit, Done done)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!done() && !gone_) {
         const auto left = deadline - Clock::now();
         if (left <= Clock::duration::zero()) break;
         pollfd readable{fd_, POLLIN, 0};
         const timespec timeout = asTimespec(left);
         if (::ppoll(&readable, 1, &timeout, nullptr) <= 0) continue;
-        // Byte by byte up to the primary attributes: whatever follows them is left for later.
         char byte = 0;
         const ssize_t got = ::read(fd_, &byte, 1);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -111,6 +134,28 @@ void TerminalDisplay::detectCapabilities()
         input_.feed(std::string_view(&byte, 1));
         takeReplies();
     }
+}
+
+// The cell size, the text area and the sixel limit can change with the window (foot reports its
+// window as the sixel limit), so a resize asks for them again. The answer is not waited for: it
+// is read with the keys, and the picture is laid out again when it is complete.
+void TerminalDisplay::askSizeAgain()
+{
+    // A terminal that answered nothing at first would not answer now either.
+    if (!capabilities_.answered) return;
+    sizeQueryDue_ = true;
+    lastResizeAt_ = Clock::now();
+}
+
+// Queries go out once the window has settled, behind a complete frame and one batch at a time,
+// so a stalled terminal does not pile them up, nor answer them after the clock has ended.
+void TerminalDisplay::sendDueQueries()
+{
+    if (!sizeQueryDue_ || sizeQueriesInFlight_ || !output_.empty() || gone_ || !state_.entered()) return;
+    if (Clock::now() - lastResizeAt_ < resizeSettle) return;
+    sizeQueryDue_ = false;
+    sizeQueriesInFlight_ = true;
+    send(sizeQueries());
 }
 
 TerminalSize TerminalDisplay::measure() const
@@ -136,28 +181,50 @@ TerminalSize TerminalDisplay::measure() const
     return size;
 }
 
-void TerminalDisplay::chooseMode()
+bool TerminalDisplay::chooseMode()
 {
-    size_ = measure();
-    int sixelScale = 0;
-    if (capabilities_.sixelMaxWidth > 0 && capabilities_.sixelMaxHeight > 0)
-        sixelScale = std::min(capabilities_.sixelMaxWidth / Screen::width, capabilities_.sixelMaxHeight / Screen::height);
-    const std::optional<PixelLayout> pixels = pixelLayout(size_);
-    const std::optional<PixelLayout> sixelPixels =
-        capabilities_.sixelMaxWidth > 0 && sixelScale < 1 ? std::nullopt : pixelLayout(size_, sixelScale);
-    cells_.reset();
+    const TerminalSize size = measure();
+    const int sixelWidth = capabilities_.sixelMaxWidth, sixelHeight = capabilities_.sixelMaxHeight;
+    const bool sixelLimited = sixelWidth > 0 && sixelHeight > 0;
+    const int sixelScale = sixelLimited ? std::min(sixelWidth / Screen::width, sixelHeight / Screen::height) : 0;
+    std::optional<PixelLayout> pixels = pixelLayout(size);
+    if (!pixels) pixels = reducedPixelLayout(size);
+    std::optional<PixelLayout> sixelPixels = sixelLimited && sixelScale < 1 ? std::nullopt : pixelLayout(size, sixelScale);
+    if (!sixelPixels) sixelPixels = sixelLimited ? reducedPixelLayout(size, sixelWidth, sixelHeight) : reducedPixelLayout(size);
+    Mode mode = Mode::cells;
+    PixelLayout layout;
     if (capabilities_.kittyGraphics && pixels) {
-        mode_ = Mode::kitty;
-        pixels_ = *pixels;
-        state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) : kittyDeleteAll);
+        mode = Mode::kitty;
+        layout = *pixels;
     } else if (capabilities_.sixel && sixelPixels) {
-        mode_ = Mode::sixel;
-        pixels_ = *sixelPixels;
-    } else {
-        mode_ = Mode::cells;
-        cells_.emplace(cellLayout(size_), environment_.hasTrueColour() ? CellColours::trueColour : CellColours::ansi16,
-                       environment_.isLinuxConsole());
+        mode = Mode::sixel;
+        layout = *sixelPixels;
     }
+    // The same picture in the same place keeps what the renderers remember of it.
+    if (mode == mode_ && size == size_ && layout == pixels_) return false;
+    mode_ = mode;
+    size_ = size;
+    pixels_ = layout;
+    cells_.reset();
+    reduced_.reset();
+    characters_.clear();
+    if (mode_ == Mode::kitty)
+        state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) : kittyDeleteAll);
+    if (mode_ == Mode::cells)
+        cells_.emplace(cellLayout(size_), size_.columns, size_.rows, cellColours(), environment_.isLinuxConsole());
+    else if (pixels_.reduced())
+        reduced_.emplace(pixels_.reducedWidth, pixels_.reducedHeight);
+    return true;
+}
+
+CellColours TerminalDisplay::cellColours() const
+{
+    return environment_.hasTrueColour() ? CellColours::trueColour : CellColours::ansi16;
+}
+
+bool TerminalDisplay::showsTextAsCharacters() const
+{
+    return mode_ == Mode::cells || (reduced_ && pixels_.reducedWidth < narrowestReadableText);
 }
 
 void TerminalDisplay::present()
@@ -185,11 +252,16 @@ void TerminalDisplay::present()
     if (frame_.size() == nothing) return;
     if (capabilities_.synchronizedOutput) frame_ += synchronizedEnd;
     send(frame_);
+    sendDueQueries();
 }
 
 void TerminalDisplay::wholePicture(std::string& out)
 {
-    out += blackScreen;
+    appendBlackScreen(out, size_);
+    if (reduced_) {
+        reduced_->rebuild(*screen_);
+        placeCharacters();
+    }
     if (mode_ != Mode::kitty && imageId_ != 0) {
         out += kittyDeleteAll;  // a resize took the pixels away
         imageId_ = 0;
@@ -201,25 +273,33 @@ void TerminalDisplay::wholePicture(std::string& out)
     case Mode::cells: out += cells_->render(*screen_, true); break;
     case Mode::none: break;
     }
+    out += charactersOverPicture();
     out += cursorHome;
 }
 
 void TerminalDisplay::changedPicture(std::string& out)
 {
     const Damage& damage = screen_->damage();
-    if (damage.empty()) return;
+    const bool textChanged = screen_->text().changed();
+    if (damage.empty() && !textChanged) return;
+    if (reduced_ && textChanged) placeCharacters();
     const std::size_t start = out.size();
     switch (mode_) {
-    case Mode::kitty: kittyChanges(out, damage); break;
+    case Mode::kitty:
+        if (!damage.empty()) kittyChanges(out, damage);
+        break;
     case Mode::sixel: {
         // Cell rows in screen pixels, rounded down, so each band is a whole number of cells.
-        const int band = std::max(1, pixels_.cellHeight / pixels_.scale);
+        const int band = std::max(1, pixels_.cellHeight * Screen::height / pixels_.height());
         for (const Rect& area : damageRectangles(damage, band)) {
-            const int scale = pixels_.scale;
-            const int firstColumn = area.x * scale / pixels_.cellWidth;
-            const int firstRow = area.y * scale / pixels_.cellHeight;
-            const int endColumn = std::min(pixels_.columns, ((area.x + area.width) * scale + pixels_.cellWidth - 1) / pixels_.cellWidth);
-            const int endRow = std::min(pixels_.rows, ((area.y + area.height) * scale + pixels_.cellHeight - 1) / pixels_.cellHeight);
+            // The area in the picture's pixels: enlarged, or as the reduced picture redrew it.
+            Rect shown{area.x * pixels_.scale, area.y * pixels_.scale, area.width * pixels_.scale, area.height * pixels_.scale};
+            if (reduced_) shown = updateReduced(area);
+            if (shown.empty()) continue;
+            const int firstColumn = shown.x / pixels_.cellWidth;
+            const int firstRow = shown.y / pixels_.cellHeight;
+            const int endColumn = std::min(pixels_.columns, (shown.x + shown.width + pixels_.cellWidth - 1) / pixels_.cellWidth);
+            const int endRow = std::min(pixels_.rows, (shown.y + shown.height + pixels_.cellHeight - 1) / pixels_.cellHeight);
             out += sixelPatch(firstColumn, firstRow, endColumn, endRow);
         }
         break;
@@ -227,6 +307,8 @@ void TerminalDisplay::changedPicture(std::string& out)
     case Mode::cells: out += cells_->render(*screen_, false); break;
     case Mode::none: break;
     }
+    // A sixel patch may have painted over a character: they all go again, a few dozen bytes.
+    if (out.size() > start || (reduced_ && textChanged)) out += charactersOverPicture();
     if (out.size() > start) out += cursorHome;
 }
 
@@ -236,7 +318,8 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
     const int previous = imageId_;
     imageId_ = previous == 1 ? 2 : 1;
     out += moveTo(pixels_.column, pixels_.row);
-    kitty_.transmit(out, *screen_, pixels_.scale, imageId_, kittyPictureDepth);
+    if (reduced_) kitty_.transmitImage(out, reduced_->image(), imageId_, kittyPictureDepth);
+    else kitty_.transmit(out, *screen_, pixels_.scale, imageId_, kittyPictureDepth);
     if (previous != 0) appendKittyDelete(out, previous);
     for (int patch = 0; patch < kittyPatches_; ++patch) appendKittyDelete(out, firstKittyPatchId + patch);
     kittyPatches_ = 0;
@@ -253,6 +336,20 @@ void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
 {
     std::vector<Rect>& areas = kittyAreas_;
     damageRectangles(damage, 16, areas);
+    if (reduced_ && capabilities_.editsKittyFrames()) {
+        for (const Rect& area : areas) {
+            const Rect changed = updateReduced(area);
+            if (!changed.empty()) kitty_.editImage(out, reduced_->image(), changed, imageId_);
+        }
+        return;
+    }
+    if (reduced_) {
+        // Patches go by screen pixels; a reduced picture is sent whole instead.
+        reduced_->rebuild(*screen_);
+        placeCharacters();
+        replaceKittyPicture(out);
+        return;
+    }
     if (capabilities_.editsKittyFrames()) {
         for (const Rect& area : areas) kitty_.edit(out, *screen_, area, pixels_.scale, imageId_);
         return;
@@ -283,6 +380,44 @@ void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
     }
 }
 
+Rect TerminalDisplay::updateReduced(const Rect& area)
+{
+    const Rect changed = reduced_->update(*screen_, area);
+    blankUnderCharacters();
+    return changed;
+}
+
+// The characters of the screen's text in the places the pixel picture gives them, when its glyphs
+// would be too small to read; the picture under them is blanked in their background.
+void TerminalDisplay::placeCharacters()
+{
+    characters_.clear();
+    if (!showsTextAsCharacters() || mode_ == Mode::cells) return;
+    const ScreenArea area{pixels_.column, pixels_.row, double(pixels_.width()) / pixels_.cellWidth,
+                          double(pixels_.height()) / pixels_.cellHeight};
+    characters_ = placeText(screen_->text(), area, size_.columns, size_.rows);
+    blankUnderCharacters();
+}
+
+void TerminalDisplay::blankUnderCharacters()
+{
+    for (const PlacedCharacter& character : characters_)
+        reduced_->fill({(character.column - pixels_.column) * pixels_.cellWidth, (character.row - pixels_.row) * pixels_.cellHeight,
+                        pixels_.cellWidth, pixels_.cellHeight},
+                       character.background);
+}
+
+std::string TerminalDisplay::charactersOverPicture() const
+{
+    std::string out;
+    const CellColours colours = cellColours();
+    for (const PlacedCharacter& character : characters_)
+        out += moveTo(character.column, character.row) + "\x1b[" + colourCode(character.foreground, false, colours, false) + ';' +
+               colourCode(character.background, true, colours, false) + 'm' + characterOf(character.code);
+    if (!out.empty()) out += "\x1b[0m";
+    return out;
+}
+
 void TerminalDisplay::releaseHeldPicture()
 {
     if (mode_ == Mode::kitty && imageId_ == 0 && firstPictureHeld_) present();
@@ -299,7 +434,19 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     const int left = firstColumn * pixels_.cellWidth;
     const int top = firstRow * pixels_.cellHeight;
+    if (reduced_) {
+        const IndexImage& source = reduced_->image();
+        for (int y = 0; y < image.height; ++y) {
+            ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+            for (int x = 0; x < image.width; ++x)
+                line[x] = left + x < source.width && top + y < source.height ? source.at(left + x, top + y) : ColourIndex{Black};
+        }
+        return moveTo(pixels_.column + firstColumn, pixels_.row + firstRow) + encodeSixel(image);
+    }
     const int scale = pixels_.scale;
+    // The screen column of each image column, worked out once for all rows.
+    std::vector<int> sourceColumns(static_cast<std::size_t>(image.width));
+    for (int x = 0; x < image.width; ++x) sourceColumns[static_cast<std::size_t>(x)] = (left + x) / scale;
     for (int y = 0; y < image.height; ++y) {
         const int sourceY = (top + y) / scale;
         ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
@@ -308,8 +455,19 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
             continue;
         }
         const auto row = screen_->row(sourceY);
+        if (y > 0 && (top + y - 1) / scale == sourceY) {
+            std::copy(line - image.width, line, line);  // the same screen row as the line above
+            continue;
+        }
+        if (scale == 1) {
+            // Pixel for pixel: the part on the screen copied whole, black beyond it.
+            const int onScreen = std::clamp(Screen::width - left, 0, image.width);
+            if (onScreen > 0) std::copy_n(row.begin() + left, onScreen, line);
+            std::fill(line + onScreen, line + image.width, Black);
+            continue;
+        }
         for (int x = 0; x < image.width; ++x) {
-            const int sourceX = (left + x) / scale;
+            const int sourceX = sourceColumns[static_cast<std::size_t>(x)];
             line[x] = sourceX < Screen::width ? row[static_cast<std::size_t>(sourceX)] : ColourIndex{Black};
         }
     }
@@ -349,37 +507,59 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     }
     releaseHeldPicture();
     if (input_.hasKey()) return;
-    pollfd fds[3] = {
+    pollfd fds[4] = {
         {fd_, static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0},
         {state_.signalFd(), POLLIN, 0},
         {clockChange_ ? clockChange_->fd() : -1, POLLIN, 0},
+        {-1, POLLIN, 0},
     };
     auto timeout = deadline - Clock::now();
     if (input_.hasIncomplete()) timeout = std::min<Clock::duration>(timeout, escapeWait);
+    if (sizeQueryDue_ && output_.empty()) timeout = std::min<Clock::duration>(timeout, lastResizeAt_ + resizeSettle - Clock::now());
     const timespec wait = asTimespec(timeout);
-    const int ready = ::ppoll(fds, 3, &wait, nullptr);
-    if (ready <= 0) {
+    // The kernel lets a poll's own timeout run late by a thousandth of it (a millisecond for the
+    // wait to the next second); a timer in the poll set fires on time.
+    const bool timed = armWakeTimer(timeout);
+    fds[3] = {timed ? wakeTimer_ : -1, POLLIN, 0};
+    const int ready = ::ppoll(fds, 4, timed ? nullptr : &wait, nullptr);
+    if (ready <= 0 || fds[3].revents & POLLIN) {
         giveUpOnIncompleteInput();
-        return;
+        sendDueQueries();
     }
+    if (ready <= 0) return;
     if (fds[0].revents & (POLLHUP | POLLERR)) {
         gone_ = true;  // hung up: every further poll would return at once
         return;
     }
     if (fds[0].revents & POLLOUT) {
         if (flushOutput() && repaintAll_) present();
+        sendDueQueries();
     }
     if (fds[1].revents & POLLIN) repaintAfterSignal(state_.takeEvents());
     if (fds[2].revents & POLLIN) clockChange_->rearm();  // the clock was set: the caller reads it again at once
 }
 
+bool TerminalDisplay::armWakeTimer(std::chrono::nanoseconds timeout)
+{
+    if (wakeTimer_ < 0) wakeTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (wakeTimer_ < 0) return false;
+    // Never zero, which would disarm it: a wait that is already over fires at once.
+    const itimerspec when{{0, 0}, asTimespec(std::max(timeout, std::chrono::nanoseconds{1}))};
+    return ::timerfd_settime(wakeTimer_, 0, &when, nullptr) == 0;
+}
+
 void TerminalDisplay::repaintAfterSignal(TerminalState::Event event)
 {
     if (event == TerminalState::Event::none) return;
-    const Mode previous = mode_;
-    const TerminalSize previousSize = size_;
-    chooseMode();
-    if (event == TerminalState::Event::resized && previous == mode_ && previousSize == size_) return;
+    if (event == TerminalState::Event::resized) askSizeAgain();
+    layOutAgain(event == TerminalState::Event::continued);
+}
+
+// Chooses the mode and places the picture for the terminal as it is now; repaints when anything
+// changed, or `always`.
+void TerminalDisplay::layOutAgain(bool always)
+{
+    if (!chooseMode() && !always) return;
     repaintAll_ = true;
     present();
 }
@@ -391,6 +571,11 @@ std::string TerminalDisplay::pollKey()
     releaseHeldPicture();
     if (!input_.hasKey()) readInput();
     giveUpOnIncompleteInput();
+    if (sizeAnswered_) {
+        sizeAnswered_ = false;
+        layOutAgain(false);
+        sendDueQueries();
+    }
     if (input_.hasKey()) return input_.takeKey();
     if (gone_) return terminalGoneKey;
     return {};
@@ -418,7 +603,14 @@ void TerminalDisplay::readInput()
 
 void TerminalDisplay::takeReplies()
 {
-    while (input_.hasReply()) capabilities_.apply(input_.takeReply());
+    while (input_.hasReply()) {
+        const TerminalReply reply = input_.takeReply();
+        if (reply.kind == TerminalReply::Kind::primaryAttributes && sizeQueriesInFlight_) {
+            sizeQueriesInFlight_ = false;
+            sizeAnswered_ = true;
+        }
+        capabilities_.apply(reply);
+    }
 }
 
 void TerminalDisplay::giveUpOnIncompleteInput()
@@ -434,12 +626,22 @@ void TerminalDisplay::restoreStartMode()
     // is not swallowed by half an image.
     for (int tries = 0; tries < 10 && !flushOutput() && !gone_; ++tries) waitWritable(fd_, 100);
     output_.clear();
+    // Answers still on their way would arrive after the clock, as typed text: take them first.
+    if (sizeQueriesInFlight_) awaitReplies(std::chrono::milliseconds(300), [this] { return !sizeQueriesInFlight_; });
+    sizeQueriesInFlight_ = sizeQueryDue_ = sizeAnswered_ = false;
     state_.leave();
     clockChange_.reset();
     screen_ = nullptr;
     mode_ = Mode::none;
     imageId_ = 0;
     kittyPatches_ = 0;
+}
+
+bool TerminalDisplay::coversConsole() const
+{
+    // The terminal is opened as /dev/tty, whose device number is not the terminal's own: both are
+    // the same terminal when each is the controlling terminal of this process.
+    return state_.entered() && tcgetsid(fd_) >= 0 && tcgetsid(STDOUT_FILENO) >= 0;
 }
 
 std::unique_ptr<DisplayDevice> openTerminalDisplay()

@@ -12,6 +12,8 @@
 #include "platform/terminal/CellRenderer.h"
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PictureLayout.h"
+#include "platform/terminal/ReducedPicture.h"
+#include "platform/terminal/TextPlacement.h"
 #include "platform/terminal/TerminalCapabilities.h"
 #include "platform/terminal/TerminalInput.h"
 #include "platform/terminal/TerminalState.h"
@@ -39,21 +41,38 @@ public:
     void present() override;
     void idle(std::chrono::nanoseconds limit) override;
     void restoreStartMode() override;
+    // The picture covers the console when standard output is this same terminal.
+    bool coversConsole() const override;
     std::string pollKey() override;
 
     Mode mode() const { return mode_; }
     const TerminalCapabilities& capabilities() const { return capabilities_; }
+    // Where a kitty or sixel picture stands, and whether it is reduced.
+    const PixelLayout& pixels() const { return pixels_; }
     bool terminalGone() const { return gone_; }
 
 private:
     void detectCapabilities();
+    template <typename Done>
+    void awaitReplies(std::chrono::milliseconds limit, Done done);
+    void askSizeAgain();
+    void sendDueQueries();
+    void layOutAgain(bool always);
     // Reads until a key is complete or nothing more is waiting, a byte at a time, so that keys
     // typed after the one that ends the clock stay in the terminal for the next program.
     void readInput();
     void takeReplies();
     void giveUpOnIncompleteInput();
     TerminalSize measure() const;
-    void chooseMode();
+    // Chooses the mode and the picture's place for the terminal as it is now; false when they
+    // stay as they were.
+    bool chooseMode();
+    CellColours cellColours() const;
+    bool showsTextAsCharacters() const;
+    Rect updateReduced(const Rect& area);
+    void placeCharacters();
+    void blankUnderCharacters();
+    std::string charactersOverPicture() const;
     void wholePicture(std::string& out);
     void changedPicture(std::string& out);
     void replaceKittyPicture(std::string& out);
@@ -63,6 +82,8 @@ private:
     void send(std::string_view frame);
     bool flushOutput();
     void repaintAfterSignal(TerminalState::Event event);
+    // Sets the idle wait's timer to fire after `timeout`; false when there is no timer to set.
+    bool armWakeTimer(std::chrono::nanoseconds timeout);
 
     int fd_;
     TerminalEnvironment environment_;
@@ -74,6 +95,12 @@ private:
     Mode mode_ = Mode::none;
     PixelLayout pixels_;
     std::optional<CellRenderer> cells_;
+    std::optional<ReducedPicture> reduced_;
+    std::vector<PlacedCharacter> characters_;  // the text over a reduced picture, as characters
+    bool sizeQueryDue_ = false;  // the window changed since the size was last asked
+    bool sizeQueriesInFlight_ = false;
+    bool sizeAnswered_ = false;  // a complete answer came in and waits to be laid out
+    std::chrono::steady_clock::time_point lastResizeAt_{};
     TerminalSize size_;
     KittyEncoder kitty_;
     int imageId_ = 0;  // the kitty image shown, 0 for none
@@ -86,6 +113,7 @@ private:
     std::string frame_;   // the frame being made
     std::string output_;  // what the terminal has not taken yet: at most one frame
     std::shared_ptr<ClockChangeWatch> clockChange_;
+    int wakeTimer_ = -1;  // a timerfd, made on the first idle wait
     std::chrono::steady_clock::time_point lastInputAt_{};
 };
 

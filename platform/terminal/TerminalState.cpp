@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/FatalSignals.h"
+
 namespace dialclock {
 
 namespace {
-
-constexpr std::array fatalSignals = {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
 // What the signal handlers need, fixed before they are installed: only these are touched there.
 struct HeldTerminal {
@@ -65,6 +65,15 @@ void restoreNow()
     tcsetattr(held.fd, TCSANOW, &held.saved);
 }
 
+void takeTerminalAgain()
+{
+    if (held.active) {
+        tcsetattr(held.fd, TCSANOW, &held.raw);
+        writeFully(held.fd, enterSequence, sizeof enterSequence - 1);
+    }
+    notify('C');
+}
+
 void onFatalSignal(int signal)
 {
     if (held.active) {
@@ -85,21 +94,25 @@ void onStop(int)
     sigaddset(&set, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(SIGTSTP);
-    // Continued: take the terminal again and ask for a full repaint.
+    // Continued, or never stopped (a stop sent to an orphaned process group is discarded).
     struct sigaction again{};
     again.sa_handler = onStop;
     sigemptyset(&again.sa_mask);
     sigaction(SIGTSTP, &again, nullptr);
-    if (held.active) {
-        tcsetattr(held.fd, TCSANOW, &held.raw);
-        writeFully(held.fd, enterSequence, sizeof enterSequence - 1);
-    }
-    notify('C');
+    takeTerminalAgain();
     errno = savedErrno;
 }
 
 void onResize(int) { notify('W'); }
-void onContinue(int) { notify('C'); }
+
+// However the program was stopped (Ctrl-Z, SIGSTOP from elsewhere), the shell has set the
+// terminal its own way meanwhile: take it again on every continue and ask for a full repaint.
+void onContinue(int)
+{
+    const int savedErrno = errno;
+    takeTerminalAgain();
+    errno = savedErrno;
+}
 
 void install(int signal, void (*handler)(int), int flags)
 {
@@ -183,6 +196,13 @@ void TerminalState::leave()
     tcsetattr(fd_, TCSADRAIN, &held.saved);
     for (const int signal : fatalSignals) uninstall(signal);
     for (const int signal : {SIGTSTP, SIGCONT, SIGWINCH}) uninstall(signal);
+}
+
+void restoreHeldTerminal()
+{
+    if (!held.active) return;
+    held.active = 0;
+    restoreNow();
 }
 
 int TerminalState::signalFd() const { return held.pipeRead; }

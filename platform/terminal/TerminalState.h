@@ -42,6 +42,10 @@ private:
     bool entered_ = false;
 };
 
+// Gives a held terminal back at once, as a fatal signal does, for a program that has to end
+// without unwinding (an exception that could not even be thrown). Nothing when none is held.
+void restoreHeldTerminal();
+
 // The sequence that enters the clock's screen, and the one that leaves it. Leaving clears the
 // screen in the terminal's own colours first, so that a terminal without an alternate screen (GNU
 // screen with altscreen off) is left clean, the cursor at its top.

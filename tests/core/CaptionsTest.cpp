@@ -32,6 +32,22 @@ TEST(Captions, DateIsReorderedFromTheCalendarText)
     EXPECT_EQ(formatDateCaption(at(1999, 12, 31, 0, 0, 0, 0)), "31.12.1999");
 }
 
+// As printf's "%02d" and "%04d" would write them, worked out by hand: padded to the width, wider
+// where the number is, a minus sign in front.
+TEST(Captions, FieldsOutsideTheirWidthAreWrittenAsPrintfWould)
+{
+    const std::vector<std::pair<LocalTime, std::string>> times = {
+        {at(2024, 1, 9, 99, 59, 59, 50), "00:00:00"}, {at(2024, 1, 9, -5, 7, 8, 0), "-5:07:08"},
+        {at(2024, 1, 9, 7, 100, 8, 0), "07:100:08"},
+    };
+    for (const auto& [time, text] : times) EXPECT_EQ(readTimeText(time), text) << text;
+    const std::vector<std::pair<LocalTime, std::string>> dates = {
+        {at(12345, 1, 9, 0, 0, 0, 0), "01-09-2345"}, {at(7, 1, 9, 0, 0, 0, 0), "01-09-0007"},
+        {at(-42, -3, 9, 0, 0, 0, 0), "-3-09--042"},
+    };
+    for (const auto& [time, text] : dates) EXPECT_EQ(readDateText(time), text) << text;
+}
+
 TEST(Captions, WaitEndsAtTheNextHalfSecond)
 {
     using std::chrono::milliseconds;

@@ -157,6 +157,67 @@ TEST(DrawText, NewTextReplacesOldCellsAndAShorterOneLeavesTheRest)
     EXPECT_TRUE(testing::framesEqual(*expected, *overdrawn, "DrawTextShorter"));
 }
 
+// The cells of the text layer that hold text, as "column,row:code/foreground/background@pixelRow".
+std::vector<std::string> textCells(const TextLayer& text)
+{
+    std::vector<std::string> cells;
+    for (int row = 0; row < TextLayer::rows; ++row)
+        for (int column = 0; column < TextLayer::columns; ++column) {
+            const TextLayer::Cell& cell = text.at(column, row);
+            if (!cell.holdsText()) continue;
+            std::ostringstream out;
+            out << column << ',' << row << ':' << int{cell.code} << '/' << int{cell.foreground} << '/'
+                << int{cell.background} << '@' << cell.pixelRow;
+            cells.push_back(out.str());
+        }
+    return cells;
+}
+
+TEST(DrawText, RecordsEachCellAsTextInTheRowNearestItsBand)
+{
+    struct Case {
+        std::string name;
+        std::string text;
+        int pixelRow;
+        int column;
+        std::vector<std::string> cells;
+    };
+    // A band is kept in the cell row that its middle pixel row (pixelRow + 8) falls in.
+    const std::vector<Case> cases = {
+        {"on a cell row", "Ab", 160, 36, {"36,10:65/14/1@160", "37,10:98/14/1@160"}},
+        {"half way down a row goes to the lower", "1", 232, 50, {"50,15:49/14/1@232"}},
+        {"7 rows down stays", "1", 231, 50, {"50,14:49/14/1@231"}},
+        {"the foot of the screen", "\x9f", 464, 79, {"79,29:159/14/1@464"}},
+        {"wraps into the next band", "xyz", 0, 79, {"79,0:120/14/1@0", "0,1:121/14/1@16", "1,1:122/14/1@16"}},
+        {"bands off the screen are dropped", "ab", 472, 79, {"79,29:97/14/1@472"}},
+        {"partly above the top", "q", -8, 3, {"3,0:113/14/1@-8"}},
+        {"wholly above the top", "q", -16, 3, {}},
+        {"columns past the row", "q", 0, 85, {}},
+    };
+    for (const Case& c : cases) {
+        auto screen = blueScreen();
+        drawText(*screen, c.text, solidFont, Yellow, Blue, c.pixelRow, c.column);
+        EXPECT_EQ(textCells(screen->text()), c.cells) << c.name;
+    }
+}
+
+TEST(DrawText, TextRecordChangesOnlyWithWhatItHolds)
+{
+    auto screen = blueScreen();
+    drawText(*screen, "12", solidFont, Yellow, Blue, 160, 36);
+    EXPECT_TRUE(screen->text().changed());
+    screen->clearDamage();
+    drawText(*screen, "12", solidFont, Yellow, Blue, 160, 36);
+    EXPECT_FALSE(screen->text().changed()) << "the same text again";
+    drawText(*screen, "12", solidFont, LightCyan, Blue, 160, 36);
+    EXPECT_TRUE(screen->text().changed()) << "a new colour";
+    drawText(*screen, "88", solidFont, Yellow, Blue, 152, 36);
+    EXPECT_EQ(textCells(screen->text()), (std::vector<std::string>{"36,10:56/14/1@152", "37,10:56/14/1@152"}))
+        << "a band 8 rows higher replaces the one it shares its nearest row with";
+    screen->reset();
+    EXPECT_TRUE(textCells(screen->text()).empty()) << "a reset surface holds no text";
+}
+
 TEST(FontImage, ShortImagesKeepTheirBytesAndBorrowTheRestFromTheDefault)
 {
     const auto defaults = defaultFontImage();

@@ -8,12 +8,19 @@
 #include "clock/Program.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "support/FrameCompare.h"
+#include "support/ReferenceHands.h"
 
 namespace dialclock {
 namespace {
 
 // Whole frames of the real program after its first pass, against pictures kept as text in
-// tests/golden. DIALCLOCK_UPDATE_GOLDENS=1 rewrites them from the program.
+// tests/golden. The pictures do not come from the program's hands: DIALCLOCK_UPDATE_GOLDENS=1
+// rewrites them from testing::referenceFrame, which takes the dial, the banner and the captions
+// from the program (their pixels are pinned by the start-up, caption and text tests) and draws the
+// hands with the tests' own long double end points and line rule. That reference reproduces the
+// four older goldens, which the program wrote, pixel for pixel, and its end points agree with the
+// hand-worked table in ClockReadingTest. The times from 12:34:20 on put a hand on a direction
+// whose end lies within 0.002 of a half pixel, where a slip in precision or rounding shows.
 struct Golden {
     const char* name;
     int year, month, day;
@@ -21,6 +28,13 @@ struct Golden {
 };
 
 void PrintTo(const Golden& golden, std::ostream* out) { *out << golden.name; }
+
+LocalTime clockTimeOf(const Golden& golden)
+{
+    MemoryPlatform fake;
+    fake.clock.set(golden.year, golden.month, golden.day, golden.timeOfDay);
+    return fake.clock.peek();
+}
 
 class GoldenFrameTest : public ::testing::TestWithParam<Golden> {};
 
@@ -46,7 +60,7 @@ TEST_P(GoldenFrameTest, FirstPassMatchesTheGolden)
     ASSERT_TRUE(actual);
     const auto path = testing::sourcePath(std::string("tests/golden/") + golden.name + ".txt");
     if (std::getenv("DIALCLOCK_UPDATE_GOLDENS")) {
-        std::ofstream(path) << testing::frameAsText(*actual);
+        std::ofstream(path) << testing::frameAsText(*testing::referenceFrame(clockTimeOf(golden)));
         GTEST_SKIP() << "rewrote " << path;
     }
     std::ifstream file(path);
@@ -62,7 +76,17 @@ INSTANTIATE_TEST_SUITE_P(TimesOfDay, GoldenFrameTest,
                          ::testing::Values(Golden{"afternoon-2024-01-09-12-34-56.70", 2024, 1, 9, clockTime(12, 34, 56, 70)},
                                            Golden{"three-2024-07-31-03-00-00.00", 2024, 7, 31, clockTime(3, 0, 0, 0)},
                                            Golden{"midnight-2024-12-31-23-59-59.50", 2024, 12, 31, clockTime(23, 59, 59, 50)},
-                                           Golden{"morning-2025-03-01-09-30-30.00", 2025, 3, 1, clockTime(9, 30, 30, 0)}),
+                                           Golden{"morning-2025-03-01-09-30-30.00", 2025, 3, 1, clockTime(9, 30, 30, 0)},
+                                           // second hand at 30 degrees
+                                           Golden{"twenty-2024-01-09-12-34-20.00", 2024, 1, 9, clockTime(12, 34, 20, 0)},
+                                           // hour hand at 97, second hand at 150
+                                           Golden{"forty-2024-06-14-06-14-40.00", 2024, 6, 14, clockTime(6, 14, 40, 0)},
+                                           // hour hand at -7, second hand at 150
+                                           Golden{"early-2024-02-29-02-46-40.00", 2024, 2, 29, clockTime(2, 46, 40, 0)},
+                                           // minute hand at -30 (ten past)
+                                           Golden{"tenpast-2024-10-10-10-10-00.00", 2024, 10, 10, clockTime(10, 10, 0, 0)},
+                                           // minute hand at 210 (ten to)
+                                           Golden{"tento-2024-11-30-11-50-00.00", 2024, 11, 30, clockTime(11, 50, 0, 0)}),
                          [](const auto& info) {
                              std::string name = info.param.name;
                              return name.substr(0, name.find('-'));

@@ -1,8 +1,10 @@
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -21,8 +23,8 @@ class PosixFontFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/dialclock-font-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (fs::temp_directory_path() / "dialclock-font-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         directory = pattern;
         previous = fs::current_path();
         fs::current_path(directory);
@@ -107,16 +109,63 @@ TEST_F(PosixFontFileTest, DevicesLoadWhatTheyGiveWithoutHanging)
     }
 }
 
-TEST(FontFileRefusal, ErrnoMapping)
+// Runs `body` in a forked child and gives its exit status; the child must end with _exit.
+template <typename Body>
+int inChild(Body body)
 {
-    const std::vector<std::pair<int, FontFileRefusal>> cases = {
-        {ENOENT, FontFileRefusal::pathNotFound},      {ENOTDIR, FontFileRefusal::pathNotFound},
-        {EAGAIN, FontFileRefusal::permissionDenied},  {EBUSY, FontFileRefusal::permissionDenied},
-        {ETXTBSY, FontFileRefusal::permissionDenied}, {EACCES, FontFileRefusal::accessError},
-        {EPERM, FontFileRefusal::accessError},        {EISDIR, FontFileRefusal::accessError},
-        {EROFS, FontFileRefusal::accessError},        {ENOSPC, FontFileRefusal::accessError},
-        {ELOOP, FontFileRefusal::accessError},        {EIO, FontFileRefusal::accessError}};
-    for (const auto& [error, refusal] : cases) EXPECT_EQ(refusalForOpenError(error), refusal) << "errno " << error;
+    const pid_t child = fork();
+    if (child == 0) _exit(body());
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+constexpr int skipped = 77;
+
+TEST_F(PosixFontFileTest, LeaseHeldByAnotherProcessIsPermissionDenied)
+{
+    writeFile("kamenic.fon", 100);
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        // Holds a write lease until told to let go; the break notice it gets is ignored.
+        signal(SIGIO, SIG_IGN);
+        close(release[1]);
+        const int fd = open("kamenic.fon", O_RDONLY);
+        const char held = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &held, 1);
+        char ignored;
+        (void)!::read(release[0], &ignored, 1);
+        _exit(0);
+    }
+    char held = 'n';
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    const auto result = held == 'y' ? read() : std::variant<std::vector<std::uint8_t>, FontFileRefusal>{};
+    close(release[1]);
+    waitpid(holder, nullptr, 0);
+    for (const int fd : {ready[0], ready[1], release[0]}) close(fd);
+    if (held != 'y') GTEST_SKIP() << "this file system gives no leases";
+    ASSERT_TRUE(std::holds_alternative<FontFileRefusal>(result)) << "the file was read despite the lease";
+    EXPECT_EQ(std::get<FontFileRefusal>(result), FontFileRefusal::permissionDenied);
+}
+
+TEST_F(PosixFontFileTest, UnreadableFileIsAnAccessErrorForAnOrdinaryUser)
+{
+    writeFile("kamenic.fon", 100);
+    ASSERT_EQ(chmod("kamenic.fon", 0), 0);
+    ASSERT_EQ(chmod(directory.c_str(), 0755), 0);
+    const int status = inChild([] {
+        // Root reads any file; give the reading up to nobody first.
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) return skipped;
+        const auto result = PosixFontFile().read("kamenic.fon", 4096);
+        if (!std::holds_alternative<FontFileRefusal>(result)) return 1;
+        return std::get<FontFileRefusal>(result) == FontFileRefusal::accessError ? 0 : 2;
+    });
+    if (status == skipped) GTEST_SKIP() << "cannot become an ordinary user here";
+    EXPECT_NE(status, 1) << "the file was read";
+    EXPECT_EQ(status, 0) << "refused with another reason than an access error";
 }
 
 }  // namespace

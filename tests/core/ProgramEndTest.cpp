@@ -1,3 +1,6 @@
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "clock/Program.h"
@@ -20,7 +23,7 @@ TEST(ProgramEnd, RefusedFontIsReportedWithThePromptOnlyOnAnInteractiveConsole)
         MemoryPlatform fake;
         fake.console.interactive = interactive;
         fake.fontFile.refusal = FontFileRefusal::accessError;
-        EXPECT_EQ(runProgram(fake.platform), 0);
+        EXPECT_EQ(runProgram(fake.platform), 1) << "a failure is not reported as success";
         const std::string report = "\r\nPath/File access error in module ZOBRIK1  at address 1000:00A7\r\n";
         const std::string prompt = "\r\nHit any key to return to system<pause and discard><key>\r\n";
         EXPECT_EQ(fake.console.output, interactive ? report + prompt : report) << "interactive " << interactive;
@@ -29,11 +32,58 @@ TEST(ProgramEnd, RefusedFontIsReportedWithThePromptOnlyOnAnInteractiveConsole)
     }
 }
 
+// A console and a display that write every call into one shared log, so that their order shows.
+struct CallLog {
+    std::vector<std::string> calls;
+};
+
+class LoggingConsole : public Console {
+public:
+    LoggingConsole(CallLog& log, bool interactive) : log_(log), interactive_(interactive) {}
+    void write(std::string_view text) override { log_.calls.push_back("write " + std::string(text)); }
+    bool isInteractive() override { return interactive_; }
+    void pauseAndDiscardKeys() override { log_.calls.push_back("discard keys"); }
+    void waitForKey() override { log_.calls.push_back("wait for key"); }
+
+private:
+    CallLog& log_;
+    bool interactive_;
+};
+
+class LoggingDisplay : public Display {
+public:
+    explicit LoggingDisplay(CallLog& log) : log_(log) {}
+    bool enterGraphicsMode(const Screen&) override { return true; }
+    void present() override {}
+    void idle(std::chrono::nanoseconds) override {}
+    void restoreStartMode() override { log_.calls.push_back("restore display"); }
+
+private:
+    CallLog& log_;
+};
+
+TEST(ProgramEnd, FatalErrorIsReportedAndAnsweredBeforeTheDisplayIsRestored)
+{
+    const std::string report = "write \r\nPath not found in module ZOBRIK1  at address 1000:00A7\r\n";
+    const std::vector<std::string> interactive = {report, "write \r\nHit any key to return to system", "discard keys",
+                                                  "wait for key", "write \r\n", "restore display"};
+    const std::vector<std::string> redirected = {report, "restore display"};
+    for (const bool isInteractive : {true, false}) {
+        CallLog log;
+        LoggingConsole console(log, isInteractive);
+        LoggingDisplay display(log);
+        MemoryPlatform fake;
+        Platform platform{display, fake.display, fake.clock, console, fake.fontFile};
+        reportFatalError(platform, {"Path not found", {0x1000, 0x00A7}});
+        EXPECT_EQ(log.calls, isInteractive ? interactive : redirected) << "interactive " << isInteractive;
+    }
+}
+
 TEST(ProgramEnd, NoDisplayIsReportedAsIllegalFunctionCall)
 {
     MemoryPlatform fake;
     fake.display.canShowGraphics = false;
-    EXPECT_EQ(runProgram(fake.platform), 0);
+    EXPECT_EQ(runProgram(fake.platform), 1);
     EXPECT_EQ(fake.console.output, "\r\nIllegal function call in module ZOBRIK1  at address 1000:0019\r\n");
     EXPECT_EQ(fake.display.presents, 0);
     EXPECT_FALSE(fake.display.restored) << "graphics mode was never entered";

@@ -1,15 +1,17 @@
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "clock/Captions.h"
-#include "clock/HandEnd.h"
 #include "clock/RunClock.h"
 #include "clock/StartUp.h"
 #include "support/ExpectedFrame.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "support/FrameCompare.h"
+#include "support/ReferenceHands.h"
 
 namespace dialclock {
 namespace {
@@ -22,7 +24,7 @@ protected:
     struct Pass {
         LocalTime time;
         int idlesBefore;
-        Rect damage;
+        Damage damage;
     };
 
     void startAt(int year, int month, int day, std::chrono::nanoseconds timeOfDay)
@@ -30,7 +32,7 @@ protected:
         fake.clock.set(year, month, day, timeOfDay);
         startUp(fake.state);
         fake.display.onPresent = [this](const Screen& screen) {
-            passes.push_back({fake.clock.peek(), fake.display.idles, screen.damage().bounds()});
+            passes.push_back({fake.clock.peek(), fake.display.idles, screen.damage()});
             if (onPass) onPass(passes.size(), screen);
         };
     }
@@ -65,21 +67,63 @@ TEST_F(RunClockTest, BusyTurnsStillDrawOnePassPerSecond)
         EXPECT_EQ(readClock(passes[i].time).roundedTime, readClock(passes[0].time).roundedTime + float(i)) << "pass " << i;
 }
 
+// The pixels of a hand's line that nothing else in a pass may change: away from the centre, where
+// the hands meet, and outside the two caption boxes.
+std::vector<testing::Pixel> ownPixelsOfHand(long double angle, long double length)
+{
+    std::vector<testing::Pixel> own;
+    for (const auto& [x, y] : testing::handPixels(testing::singleHandEnd(angle, length))) {
+        const bool nearCentre = std::abs(x - 320) < 12 && std::abs(y - 240) < 12;
+        const bool inTimeCaption = x >= 288 && x <= 351 && y >= 160 && y <= 175;
+        const bool inDateCaption = x >= 400 && x <= 479 && y >= 232 && y <= 247;
+        if (!nearCentre && !inTimeCaption && !inDateCaption) own.push_back({x, y});
+    }
+    return own;
+}
+
+bool damaged(const Damage& damage, const testing::Pixel& pixel)
+{
+    const Damage::Span& span = damage.row(pixel.second);
+    return pixel.first >= span.first && pixel.first <= span.last;
+}
+
 TEST_F(RunClockTest, MinuteAndHourHandsAreErasedOnlyWhenTheyMove)
 {
+    // 12:34:57 to 12:35:01. The minute hand points down to the left (119.5, then 120 degrees), the
+    // hour hand up to the right (287, then 287.5) and the second hand up to the left, so in the
+    // rows a pass changes no two hands overlap: a hand's pixels fall in the pass's damage only when
+    // that hand itself was erased.
     startAt(2024, 1, 9, clockTime(12, 34, 56, 70));
-    fake.display.pressKeyAfter(5s, "q");
+    fake.display.recordFrames = true;
+    fake.display.pressKeyAfter(4500ms, "q");
     runClock(fake.state);
-    ASSERT_GE(passes.size(), 5u);
-    const DialGeometry dial = makeDialGeometry();
-    const PointF minuteEnd = handEnd(119.5f, dial.longHandLength, dial);  // (228, 403) at 12:34:5x
-    auto covers = [](const Rect& r, PointF p) {
-        return p.x >= r.x && p.x < r.x + r.width && p.y >= r.y && p.y < r.y + r.height;
+    ASSERT_EQ(passes.size(), 5u);
+    struct Hand {
+        const char* name;
+        long double length;
+        std::vector<long double> anglePerPass;
     };
-    // seconds 57, 58, 59: the minute hand stays; at 12:35:00 it moves from 119.5 to 120 degrees.
-    for (std::size_t i = 1; i < 3; ++i) EXPECT_FALSE(covers(passes[i].damage, minuteEnd)) << "pass " << i;
-    ASSERT_EQ(readClock(passes[3].time).seconds, 0);
-    EXPECT_TRUE(covers(passes[3].damage, minuteEnd)) << "the minute hand moved at second 0";
+    const std::vector<Hand> hands = {{"minute", 187, {119.5L, 119.5L, 119.5L, 120, 120}},
+                                     {"hour", 160, {287, 287, 287, 287.5L, 287.5L}}};
+    for (const Hand& hand : hands)
+        for (std::size_t i = 1; i < passes.size(); ++i) {
+            const bool moved = hand.anglePerPass[i] != hand.anglePerPass[i - 1];
+            const auto drawnBefore = ownPixelsOfHand(hand.anglePerPass[i - 1], hand.length);
+            const auto drawnNow = ownPixelsOfHand(hand.anglePerPass[i], hand.length);
+            ASSERT_GT(drawnBefore.size(), 100u);
+            std::size_t erased = 0, left = 0;
+            for (const auto& pixel : drawnBefore) {
+                erased += damaged(passes[i].damage, pixel);
+                const bool stillOnTheHand = std::find(drawnNow.begin(), drawnNow.end(), pixel) != drawnNow.end();
+                if (!stillOnTheHand) left += fake.display.frames[i]->pixel(pixel.first, pixel.second) != Blue;
+            }
+            if (moved) {
+                EXPECT_EQ(erased, drawnBefore.size()) << hand.name << " hand moved in pass " << i << " but was not erased";
+                EXPECT_EQ(left, 0u) << hand.name << " hand left pixels behind in pass " << i;
+            } else {
+                EXPECT_EQ(erased, 0u) << hand.name << " hand was erased in pass " << i << " without moving";
+            }
+        }
 }
 
 TEST_F(RunClockTest, KeyWhileWaitingEndsWithoutAnotherPass)

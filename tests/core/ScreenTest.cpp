@@ -83,6 +83,64 @@ TEST(DrawLine, SetsThePixelsOfTheQuarterPixelRule)
     }
 }
 
+// Every line between points of a 17 x 17 grid, against the rule written out with one division
+// per pixel: step k of the major axis is (4 k minor + 3 major) / (4 major) minor steps along.
+TEST(DrawLine, EveryLineOfASmallGridFollowsTheQuarterPixelRule)
+{
+    auto screen = blankScreen();
+    for (int from = 0; from < 17 * 17; ++from) {
+        for (int to = 0; to < 17 * 17; ++to) {
+            const int xa = 100 + from % 17, ya = 100 + from / 17, xb = 100 + to % 17, yb = 100 + to / 17;
+            Pixels expected;
+            const int dx = std::abs(xb - xa), dy = std::abs(yb - ya);
+            const int major = std::max(dx, dy), minor = std::min(dx, dy);
+            const bool leftToRight = xa <= xb;
+            const int sx = leftToRight ? xa : xb, sy = leftToRight ? ya : yb, ey = leftToRight ? yb : ya;
+            for (int k = 0; k <= major; ++k) {
+                const int steps = major == 0 ? 0 : (4 * k * minor + 3 * major) / (4 * major);
+                const int along = dx >= dy ? k : steps, across = dx >= dy ? steps : k;
+                expected.insert({sx + along, sy + (ey > sy ? across : -across)});
+            }
+            drawLine(*screen, {float(xa), float(ya)}, {float(xb), float(yb)}, Yellow);
+            Pixels lit;
+            for (int y = 100; y < 117; ++y)
+                for (int x = 100; x < 117; ++x)
+                    if (screen->pixel(x, y) != Black) lit.insert({x, y});
+            ASSERT_EQ(lit, expected) << "(" << xa << "," << ya << ")-(" << xb << "," << yb << ")";
+            fillBox(*screen, 100, 100, 116, 116, Black);
+        }
+    }
+}
+
+TEST(SetRun, RecordsOnlyTheChangedColumnsOfTheVisiblePart)
+{
+    struct Case {
+        int x;
+        std::vector<ColourIndex> colours;
+        int first, last;  // damaged columns of row 5; first > last: none
+    };
+    const std::vector<Case> cases = {
+        {10, {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0}, 12, 14},  // unchanged ends, and a word left as it was
+        {-3, {1, 1, 1, 1, 1}, 0, 1},                         // off the left edge
+        {636, {0, 0, 1, 1, 1, 1, 1, 1, 1, 1}, 638, 639},     // off the right edge
+        {-20, {1, 1, 1}, 640, -1},                           // wholly off the surface
+        {20, std::vector<ColourIndex>(24, Black), 640, -1},  // what is there already
+        {100, std::vector<ColourIndex>(17, Blue), 100, 116}, // whole words then a tail
+    };
+    for (const Case& c : cases) {
+        auto screen = blankScreen();
+        screen->setRun(c.x, 5, c.colours);
+        EXPECT_EQ(screen->damage().row(5).first, c.first) << "run at " << c.x;
+        EXPECT_EQ(screen->damage().row(5).last, c.last) << "run at " << c.x;
+        EXPECT_EQ(screen->damage().empty(), c.first > c.last) << "run at " << c.x;
+        for (int x = 0; x < Screen::width; ++x) {
+            const int i = x - c.x;
+            const ColourIndex want = i >= 0 && i < int(c.colours.size()) ? c.colours[std::size_t(i)] : ColourIndex{Black};
+            ASSERT_EQ(screen->pixel(x, 5), want) << "run at " << c.x << ", column " << x;
+        }
+    }
+}
+
 TEST(PlotPoint, RoundsHalvesToEvenAndDropsPointsOffTheSurface)
 {
     const std::vector<std::pair<PointF, Pixels>> cases = {

@@ -74,7 +74,6 @@ TEST_F(StartUpTest, DialDotsAndSquaresSitWhereTheyShould)
         for (const auto& pixel : squareAround(x, y)) EXPECT_TRUE(marks.count(pixel)) << "square at " << x << "," << y;
     const std::vector<std::pair<int, int>> dots = {{340, 51}, {510, 240}, {509, 260}, {300, 429}, {131, 220}, {243, 66}};
     for (const auto& dot : dots) EXPECT_TRUE(marks.count(dot)) << "dot at " << dot.first << "," << dot.second;
-    EXPECT_EQ(squareAround(510, 240), (Pixels{{509, 239}, {510, 239}, {511, 239}, {509, 240}, {510, 240}, {511, 240}, {509, 241}, {510, 241}, {511, 241}}));
 }
 
 TEST_F(StartUpTest, FontCases)

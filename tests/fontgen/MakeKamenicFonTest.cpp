@@ -45,9 +45,9 @@ class MakeKamenicFonFiles : public testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / ("fontgen-" + std::string(test->name()) + "-" + std::to_string(std::rand()));
-        fs::create_directories(dir);
+        std::string pattern = (fs::temp_directory_path() / "dialclock-fontgen-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
         std::string table;
         for (int byte = 0; byte < 256; ++byte) table += "0x" + hex(byte) + " U+0041 LETTER A\n";
         std::ofstream(dir / "codepage.txt") << table;

@@ -42,14 +42,31 @@ std::string tail(const std::string& output) { return ::testing::PrintToString(ou
 const ClockLaunch hostileLaunch{{DIALCLOCK_BINARY}, DIALCLOCK_DATA_DIR, {"TMUX", "COLORTERM", "DISPLAY", "WAYLAND_DISPLAY"},
                                 {{"TERM", "xterm-256color"}}, false};
 
-// A clock started on a played terminal, past its first frame.
+// Waits until what the terminal shows since its last whole repaint is the frame of the time of
+// now, at most `limit`; the last comparison when it never is.
+::testing::AssertionResult waitUntilShowingNow(const TerminalPlayer& player, PictureMode mode, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        ::testing::AssertionResult shown = showsTimeOfNow(pictureSinceLastRepaint(player.output(), startSize), mode, startSize);
+        if (shown || std::chrono::steady_clock::now() > deadline) return shown;
+        std::this_thread::sleep_for(150ms);
+    }
+}
+
+PictureMode modeOf(TerminalKind kind)
+{
+    return kind == TerminalKind::kitty ? PictureMode::kitty : kind == TerminalKind::sixel ? PictureMode::sixel : PictureMode::cells;
+}
+
+// A clock started on a played terminal, past its first pass.
 struct RunningClock {
     explicit RunningClock(TerminalKind kind) : player(kind)
     {
         tcgetattr(player.master(), &before);
         pid = startClockOn(player, hostileLaunch);
-        started = player.waitFor("\x1b[?1049h", 5s) && player.waitFor("\x1b[0;40m\x1b[2J", 5s);
-        std::this_thread::sleep_for(300ms);
+        started = player.waitFor("\x1b[?1049h", 5s) && player.waitFor("\x1b[0;40m\x1b[2J", 5s) &&
+                  waitUntilShowingNow(player, modeOf(kind), 10s);
     }
     ~RunningClock()
     {
@@ -94,11 +111,9 @@ TEST_P(ResizeStormTest, AHundredResizesInFiveSecondsEndOnTheRightFrame)
         std::this_thread::sleep_for(50ms);
     }
     resizeTerminal(clock.player, clock.pid, startSize.columns, startSize.rows);
-    std::this_thread::sleep_for(1200ms);  // the next second's pass is drawn on the last size
-    clock.player.waitQuiet(150ms);
+    EXPECT_TRUE(waitUntilShowingNow(clock.player, GetParam().mode, 10s)) << "the last size shows the time";
     const double cpu = cpuSecondsSoFar(clock.pid) - cpuBefore;
     const std::string output = clock.player.output();
-    EXPECT_TRUE(showsTimeOfNow(pictureSinceLastRepaint(output, startSize), GetParam().mode, startSize));
     std::cout << "resize storm: " << output.size() << " bytes written, " << cpu << " s CPU for 100 resizes\n";
 
     clock.player.type("q");
@@ -157,14 +172,13 @@ TEST(StalledTerminalTest, ThirtySecondsUnreadKeepMemoryBoundedAndThenShowTheRigh
     const double cpu = cpuSecondsSoFar(clock.pid) - cpuBefore;
     ASSERT_EQ(waitpid(clock.pid, nullptr, WNOHANG), 0) << "the clock did not live through the stall";
     clock.player.resumeReading();
-    std::this_thread::sleep_for(2500ms);
-    clock.player.waitQuiet(150ms);
+    const ::testing::AssertionResult showsNow = waitUntilShowingNow(clock.player, PictureMode::kitty, 15s);
     const std::string output = clock.player.output();
     std::cout << "stall: VmRSS " << before << " kB before, at most " << largest << " kB in 30 s unread; " << cpu
               << " s CPU; " << output.size() - writtenBefore << " bytes taken after the stall\n";
     EXPECT_LT(largest - before, 2048) << "memory grew while the terminal read nothing";
     EXPECT_LT(cpu, 1.5) << "the clock spun while its terminal was stalled";
-    EXPECT_TRUE(showsTimeOfNow(pictureSinceLastRepaint(output, startSize), PictureMode::kitty, startSize));
+    EXPECT_TRUE(showsNow) << "after the stall";
     clock.player.type("q");
     EXPECT_NE(clock.end(5s).status, -1);
 }
@@ -224,8 +238,86 @@ TEST_P(FatalSignalTest, RestoresTheTerminalAndDiesOfTheSignal)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalTest,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL),
+                         ::testing::Values(SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+                                           SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+                                           SIGTRAP, SIGPWR, SIGSTKFLT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// A closed pipe or a vanished terminal only loses output: the signal they raise is no reason to end.
+TEST(BrokenPipeSignalTest, LeavesTheClockRunningUntilAKey)
+{
+    RunningClock clock(TerminalKind::plain);
+    ASSERT_TRUE(clock.started);
+    kill(clock.pid, SIGPIPE);
+    const std::size_t written = clock.player.output().size();
+    // The next second's pass shows the clock still runs.
+    for (int tries = 0; tries < 300 && clock.player.output().size() == written; ++tries) std::this_thread::sleep_for(10ms);
+    EXPECT_GT(clock.player.output().size(), written) << "no pass after the signal";
+    clock.player.type("q");
+    const Ending ending = clock.end(5s);
+    EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0) << "status " << ending.status;
+}
+
+bool settingsAre(int terminal, const termios& wanted)
+{
+    termios now{};
+    return tcgetattr(terminal, &now) == 0 && now.c_lflag == wanted.c_lflag && now.c_iflag == wanted.c_iflag;
+}
+
+bool waitForSettings(int terminal, const termios& wanted, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!settingsAre(terminal, wanted)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+bool waitStopped(pid_t pid, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG) == 0 && info.si_pid == pid) return true;
+        std::this_thread::sleep_for(2ms);
+    }
+    return false;
+}
+
+bool waitForOutputAfter(const TerminalPlayer& player, const std::string& text, std::size_t from, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (player.output().find(text, from) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// Stopped from elsewhere (a stop by Ctrl-Z needs a shell's job control, see the tmux tests);
+// meanwhile the shell puts the terminal back into its own cooked mode, as bash does. Continued,
+// the clock takes its settings again and repaints all: a typed key ends it at once.
+TEST(StopContinueTest, TakesTheTerminalAgainAndRepaints)
+{
+    RunningClock clock(TerminalKind::kitty);
+    ASSERT_TRUE(clock.started);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(clock.player.master(), &raw), 0);
+    ASSERT_FALSE(raw.c_lflag & (ECHO | ICANON));
+    kill(clock.pid, SIGSTOP);
+    ASSERT_TRUE(waitStopped(clock.pid, 5s));
+    ASSERT_EQ(tcsetattr(clock.player.master(), TCSANOW, &clock.before), 0);  // the shell's own settings
+    const std::size_t before = clock.player.output().size();
+    kill(clock.pid, SIGCONT);
+    EXPECT_TRUE(waitForSettings(clock.player.master(), raw, 5s)) << "the settings were not taken again";
+    EXPECT_TRUE(waitForOutputAfter(clock.player, "\x1b[0;40m\x1b[2J", before, 5s)) << "no full repaint after continuing";
+    clock.player.type("q");  // no Enter: the terminal delivers keys one by one again
+    const Ending ending = clock.end(5s);
+    EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0) << "status " << ending.status;
+    EXPECT_TRUE(settingsAre(clock.player.master(), clock.before));
+    EXPECT_TRUE(clock.player.output().ends_with(leaveEnding)) << tail(clock.player.output());
+}
 
 }  // namespace
 }  // namespace dialclock::testing

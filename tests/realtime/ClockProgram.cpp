@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "ClockProcess.h"
+#include "PassFrames.h"
 
 namespace dialclock::testing {
 
@@ -38,8 +39,8 @@ ClockProgram::ClockProgram(Options options)
     launch.set = {{"TERM", "xterm-256color"}, {"TZ", options.timeZone}};
     if (options.fakedStart) {
         if (libfaketime().empty()) throw std::runtime_error("libfaketime is not installed");
-        offsetFile_ = std::filesystem::temp_directory_path() / ("dialclock-faketime-" + std::to_string(getpid()) + "-" +
-                                                                 std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        offsetDirectory_ = std::make_unique<TemporaryDirectory>("dialclock-faketime");
+        offsetFile_ = *offsetDirectory_ / "offset";
         launch.set.emplace_back("LD_PRELOAD", libfaketime().string());
         launch.set.emplace_back("FAKETIME_TIMESTAMP_FILE", offsetFile_.string());
         launch.set.emplace_back("FAKETIME_NO_CACHE", "1");
@@ -64,7 +65,6 @@ ClockProgram::~ClockProgram()
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    if (!offsetFile_.empty()) std::filesystem::remove(offsetFile_);
 }
 
 void ClockProgram::writeOffset()
@@ -109,6 +109,27 @@ bool ClockProgram::waitForFrames(int count, std::chrono::milliseconds limit) con
         std::this_thread::sleep_for(20ms);
     }
     return true;
+}
+
+bool ClockProgram::waitForPasses(int count, std::chrono::milliseconds limit) const
+{
+    // The frames are decoded only until the first pass shows; the start-up frames before it are
+    // then known, and every later frame is a pass.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int framesSeen = -1;
+    for (;;) {
+        const int sent = frames();
+        if (sent != framesSeen) {
+            framesSeen = sent;
+            if (startUpFrames_ < 0) {
+                const int passes = passFramesIn(output());
+                if (passes > 0) startUpFrames_ = sent - passes;
+            }
+            if (startUpFrames_ >= 0 && sent - startUpFrames_ >= count) return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
 }
 
 int ClockProgram::endWithKey(std::chrono::milliseconds limit)

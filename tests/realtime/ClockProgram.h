@@ -4,11 +4,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "TerminalPlayer.h"
+#include "support/TemporaryDirectory.h"
 
 namespace dialclock::testing {
 
@@ -41,6 +43,8 @@ public:
     // Frames sent so far, each ended by the end of a synchronized update.
     int frames() const;
     bool waitForFrames(int count, std::chrono::milliseconds limit) const;
+    // Waits until `count` frames after start-up (the passes) have been sent.
+    bool waitForPasses(int count, std::chrono::milliseconds limit) const;
 
     // Types a key and waits for the program to end: its wait status, or -1 when it had to be killed.
     int endWithKey(std::chrono::milliseconds limit);
@@ -54,10 +58,12 @@ private:
     void writeOffset();
 
     TerminalPlayer player_{TerminalKind::kitty};
+    std::unique_ptr<TemporaryDirectory> offsetDirectory_;
     std::filesystem::path offsetFile_;
     double offset_ = 0;
     std::chrono::steady_clock::time_point started_;
     pid_t pid_ = -1;
+    mutable int startUpFrames_ = -1;
 };
 
 }  // namespace dialclock::testing

@@ -1,9 +1,11 @@
 // Long runs of the real program in a pseudo-terminal: ten minutes that draw every second once and
 // in order, with a resident size that stops growing after the first minute; and twenty seconds
 // under valgrind's memcheck with no invalid access and no leak.
+#include <cmath>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,16 +27,17 @@ TEST(LongRunTest, TenMinutesDrawEverySecondOnceInOrderInBoundedMemory)
     // Across an hour, so the hour hand moves too.
     const double start = utcInstant(2024, 7, 31, 2, 55, 0);
     constexpr int seconds = 600;
-    std::vector<double> passes{start + 0.01};
-    for (int pass = 1; pass <= seconds; ++pass) passes.push_back(start + pass - 0.49);
+    constexpr int count = seconds + 1;
 
     ClockProgram program({"UTC", start, {}});
+    ASSERT_TRUE(program.waitForPasses(1, 20s)) << "no first pass";
+    const int latestLate = static_cast<int>(std::floor(program.runningFor() + 0.5));
     std::vector<std::pair<int, long>> resident;  // (second, kB)
     for (int second = 5; second < seconds; second += 5) {
         program.sleepUntil(second);
         resident.emplace_back(second, program.residentKilobytes());
     }
-    program.sleepUntil(static_cast<double>(passes.size()) - 1.2);
+    ASSERT_TRUE(program.waitForPasses(count, 20s)) << "fewer than " << count << " passes";
     const int status = program.endWithKey(5s);
     ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
@@ -54,11 +57,10 @@ TEST(LongRunTest, TenMinutesDrawEverySecondOnceInOrderInBoundedMemory)
     }
 
     int passFrames = 0;
-    EXPECT_TRUE(framesShowPasses(program.output(), passes, passFrames));
-    EXPECT_EQ(passFrames, static_cast<int>(passes.size())) << "passes drawn in " << seconds << " s";
+    EXPECT_TRUE(framesShowPlan(program.output(), start, count, {}, latestLate, passFrames)) << "passes drawn in " << seconds << " s";
 }
 
-TEST(LongRunTest, TwentySecondsUnderMemcheckHaveNoInvalidAccessAndNoLeak)
+TEST(LongRunTest, FifteenPassesUnderMemcheckHaveNoInvalidAccessAndNoLeak)
 {
     const std::filesystem::path valgrind = DIALCLOCK_VALGRIND;
     if (valgrind.empty() || !std::filesystem::exists(valgrind)) GTEST_SKIP() << "valgrind is not installed";
@@ -71,7 +73,9 @@ TEST(LongRunTest, TwentySecondsUnderMemcheckHaveNoInvalidAccessAndNoLeak)
                           {valgrind.string(), "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite,indirect,possible",
                            "--errors-for-leak-kinds=definite,indirect,possible", "--error-exitcode=" + std::to_string(memcheckFailed),
                            "--log-file=" + log.string()}});
-    program.sleepUntil(20);
+    // Fifteen passes, however long memcheck takes for them on a busy machine.
+    constexpr int passes = 15;
+    const bool ran = program.waitForPasses(passes, 120s);
     const int frames = program.frames();
     const int status = program.endWithKey(30s);
 
@@ -80,7 +84,7 @@ TEST(LongRunTest, TwentySecondsUnderMemcheckHaveNoInvalidAccessAndNoLeak)
     ASSERT_NE(status, -1) << "the program did not end on a key";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << report;
     EXPECT_NE(report.find("ERROR SUMMARY: 0 errors"), std::string::npos) << report;
-    EXPECT_GE(frames, 15) << "it hardly ran";
+    EXPECT_TRUE(ran) << "fewer than " << passes << " passes in two minutes";
     std::cout << "frames under memcheck: " << frames << '\n';
     if (!HasFailure()) std::filesystem::remove(log);
 }

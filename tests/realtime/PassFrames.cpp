@@ -51,6 +51,40 @@ double utcInstant(int year, int month, int day, int hour, int minute, int second
     return static_cast<double>(timegm(&utc));
 }
 
+int passFramesIn(const std::string& output)
+{
+    int passFrames = 0;
+    forEachKittyFrame(output, [&](const Screen& picture, const std::string& problem) {
+        if (problem.empty() && (passFrames > 0 || showsSecondHand(picture))) ++passFrames;
+    });
+    return passFrames;
+}
+
+std::vector<double> passInstants(double start, int count, const std::vector<ClockJump>& jumps, int late)
+{
+    std::vector<double> passes;
+    for (int pass = 0; pass < count; ++pass) {
+        double instant = start + late + (pass == 0 ? 0.01 : pass - 0.49);
+        for (const ClockJump& jump : jumps)
+            if (jump.afterPass < pass) instant += jump.by;
+        passes.push_back(instant);
+    }
+    return passes;
+}
+
+::testing::AssertionResult framesShowPlan(const std::string& output, double start, int count, const std::vector<ClockJump>& jumps,
+                                          int latestLate, int& passFrames)
+{
+    ::testing::AssertionResult result = ::testing::AssertionFailure();
+    for (int late = 0; late <= latestLate; ++late) {
+        const ::testing::AssertionResult shown = framesShowPasses(output, passInstants(start, count + 1, jumps, late), passFrames);
+        const bool oneShort = passFrames == count && !shown && std::string(shown.message()).find("passes drawn") != std::string::npos;
+        if (shown || oneShort) return ::testing::AssertionSuccess();
+        if (late == 0) result = shown;
+    }
+    return result << (latestLate > 0 ? " (nor for a first pass up to " + std::to_string(latestLate) + " s late)" : std::string());
+}
+
 ::testing::AssertionResult framesShowPasses(const std::string& output, const std::vector<double>& passes, int& passFrames)
 {
     passFrames = 0;

@@ -3,6 +3,7 @@
 // decoded and compared, RGB exact, with the frame its moment must show.
 #include <sys/wait.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,35 +20,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct ClockJump {
-    double at;  // seconds of real time after the start, between two passes
-    double by;
-};
-
 struct RealTimeCase {
     const char* name;
     const char* timeZone;
     double start;  // the faked instant the program starts at
     std::vector<ClockJump> jumps;
-    std::vector<std::string> shown;  // time and date caption of each pass, in order
+    std::vector<std::string> shown;  // time and date caption of each pass, in order, for a prompt start
 };
 
 void PrintTo(const RealTimeCase& c, std::ostream* out) { *out << c.name; }
-
-// The instants of the passes: the first at once, then one whenever the rounded second changes,
-// at 50 hundredths into a second. A hundredth later, as the program reads it a moment after.
-std::vector<double> passInstants(const RealTimeCase& c)
-{
-    std::vector<double> passes;
-    for (std::size_t pass = 0; pass < c.shown.size(); ++pass) {
-        const double runningFor = pass == 0 ? 0.01 : static_cast<double>(pass) - 0.49;
-        double instant = c.start + runningFor;
-        for (const ClockJump& jump : c.jumps)
-            if (jump.at < runningFor) instant += jump.by;
-        passes.push_back(instant);
-    }
-    return passes;
-}
 
 std::vector<std::string> captionsAt(const std::vector<double>& passes)
 {
@@ -75,26 +56,30 @@ protected:
     }
 };
 
+// Every step waits for what the program shows, not for a time: the clock is set right after the
+// pass before the jump was shown, and the key comes once the last pass was shown. The one thing left
+// to time is the start: the later the first pass comes, the more whole seconds it may be late.
 TEST_P(RealTimeTest, EveryPassShowsItsMoment)
 {
     const RealTimeCase& c = GetParam();
-    const std::vector<double> passes = passInstants(c);
-    ASSERT_EQ(captionsAt(passes), c.shown) << "the case's own plan";
+    const int count = static_cast<int>(c.shown.size());
+    ASSERT_EQ(captionsAt(passInstants(c.start, count, c.jumps)), c.shown) << "the case's own plan";
 
     ClockProgram program({c.timeZone, c.start, {}});
+    ASSERT_TRUE(program.waitForPasses(1, 20s)) << "no first pass";
+    const int latestLate = static_cast<int>(std::floor(program.runningFor() + 0.5));
     for (const ClockJump& jump : c.jumps) {
-        program.sleepUntil(jump.at);
+        ASSERT_TRUE(program.waitForPasses(jump.afterPass + 1, 20s)) << "no pass " << jump.afterPass;
         program.setClockBy(jump.by);
     }
-    program.sleepUntil(static_cast<double>(c.shown.size()) - 1.2);
+    ASSERT_TRUE(program.waitForPasses(count, 20s)) << "fewer than " << count << " passes";
     const int status = program.endWithKey(5s);
     ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
     int passFrames = 0;
     const std::string output = program.output();
-    const ::testing::AssertionResult shown = framesShowPasses(output, passes, passFrames);
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(passFrames, static_cast<int>(passes.size())) << "one pass a second, and none twice";
+    const ::testing::AssertionResult shown = framesShowPlan(output, c.start, count, c.jumps, latestLate, passFrames);
+    EXPECT_TRUE(shown) << "first pass within " << latestLate << " s of the start";
     if (!shown) keepOutput(output, std::string("real-time-") + c.name + ".out");
 }
 
@@ -103,11 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RealTimeCase{"midnight", "UTC", utcInstant(2024, 12, 31, 23, 59, 58), {},
                      {"23:59:58 31.12.2024", "23:59:59 31.12.2024", "24:00:00 31.12.2024", "00:00:01 01.01.2025"}},
-        RealTimeCase{"setBackAnHourThenForwardADay", "UTC", utcInstant(2024, 5, 14, 10, 20, 30), {{3.0, -3600}, {6.0, 86400}},
+        RealTimeCase{"setBackAnHourThenForwardADay", "UTC", utcInstant(2024, 5, 14, 10, 20, 30), {{3, -3600}, {6, 86400}},
                      {"10:20:30 14.05.2024", "10:20:31 14.05.2024", "10:20:32 14.05.2024", "10:20:33 14.05.2024",
                       "09:20:34 14.05.2024", "09:20:35 14.05.2024", "09:20:36 14.05.2024", "09:20:37 15.05.2024",
                       "09:20:38 15.05.2024"}},
-        RealTimeCase{"setForwardAcrossMidnight", "UTC", utcInstant(2024, 2, 28, 23, 40, 10), {{2.0, 20 * 60}},
+        RealTimeCase{"setForwardAcrossMidnight", "UTC", utcInstant(2024, 2, 28, 23, 40, 10), {{2, 20 * 60}},
                      {"23:40:10 28.02.2024", "23:40:11 28.02.2024", "23:40:12 28.02.2024", "00:00:13 29.02.2024",
                       "00:00:14 29.02.2024"}},
         // Central European Time to summer time: 02:00 CET is 03:00 CEST. The last half second

@@ -10,6 +10,7 @@
 
 #include "support/ExpectedFrame.h"
 #include "support/FrameCompare.h"
+#include "support/TemporaryDirectory.h"
 
 namespace dialclock {
 namespace {
@@ -32,7 +33,8 @@ std::string contentOf(const fs::path& path)
 
 TEST(RenderTool, WritesTheFrameOfTheRequestedMomentAsPpm)
 {
-    const fs::path out = fs::temp_directory_path() / "dialclock-render-test.ppm";
+    const testing::TemporaryDirectory directory("dialclock-render");
+    const fs::path out = directory / "frame.ppm";
     ASSERT_EQ(run("--date 2024-01-09 --time 12:34:56.70 --out " + out.string()), 0);
     const std::string ppm = contentOf(out);
     const std::string header = "P6\n640 480\n255\n";
@@ -47,20 +49,20 @@ TEST(RenderTool, WritesTheFrameOfTheRequestedMomentAsPpm)
             const std::size_t at = header.size() + 3 * (std::size_t(y) * 640 + std::size_t(x));
             ASSERT_EQ((Rgb{std::uint8_t(ppm[at]), std::uint8_t(ppm[at + 1]), std::uint8_t(ppm[at + 2])}), rgb) << x << "," << y;
         }
-    fs::remove(out);
 }
 
 TEST(RenderTool, WritesAPngAndRejectsBadArguments)
 {
-    const fs::path out = fs::temp_directory_path() / "dialclock-render-test.png";
+    const testing::TemporaryDirectory directory("dialclock-render");
+    const fs::path out = directory / "frame.png";
     ASSERT_EQ(run("--date 2024-01-09 --time 23:59:59.50 --out " + out.string()), 0);
     EXPECT_EQ(contentOf(out).substr(0, 8), "\x89PNG\r\n\x1a\n");
-    fs::remove(out);
 
-    EXPECT_NE(run("--date 2024-13-01 --time 00:00:00.00 --out x.png"), 0);
-    EXPECT_NE(run("--date 2024-01-09 --time 00:00:00.00 --font /nonexistent/font --out x.png"), 0);
+    const fs::path refused = directory / "refused.png";
+    EXPECT_NE(run("--date 2024-13-01 --time 00:00:00.00 --out " + refused.string()), 0);
+    EXPECT_NE(run("--date 2024-01-09 --time 00:00:00.00 --font /nonexistent/font --out " + refused.string()), 0);
     EXPECT_NE(run("--date 2024-01-09 --time 00:00:00.00 --out /nonexistent/dir/x.png"), 0);
-    EXPECT_FALSE(fs::exists("x.png"));
+    EXPECT_FALSE(fs::exists(refused));
 }
 
 }  // namespace

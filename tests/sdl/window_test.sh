@@ -14,7 +14,13 @@
 #   held                                           a key held since before the window does not end it
 #   close                                          closing the window ends it with status 0
 #   nodisplay                                      without a desktop the fallback comes within a second
-#   silentserver                                   an X server that never answers costs seconds, not a hang
+#   silentserver MODE                              an X server that never lets a client in (silent,
+#                                                  garbage, huge, trickle) costs seconds, not a hang
+#   refusedfont                                    a refused font, started from a terminal: the window
+#                                                  closes, the terminal shows report and prompt, a key
+#                                                  there ends it with status 1
+#   refusedfontmenu                                the same started from a menu: no prompt, no window
+#                                                  left behind, the report on standard output, status 1
 # Exits 77 (skipped) when a tool it needs is missing, or a helper was not built (named "none").
 set -u
 dialclock=$1
@@ -67,7 +73,7 @@ waitForWindow() {
     fail "no window appeared"
 }
 
-# Waits up to $1 seconds for the program to end and checks that it ended with status 0.
+# Waits up to $1 seconds for the program to end and checks that it ended with status $3 (0 unless given).
 expectEnd() {
     for _ in $(seq $(($1 * 20))); do
         kill -0 "$program" 2>/dev/null || break
@@ -76,7 +82,7 @@ expectEnd() {
     kill -0 "$program" 2>/dev/null && fail "$2: still running after $1 s"
     wait "$program"
     local status=$?
-    [ "$status" -eq 0 ] || fail "$2: exit status $status: $(cat "$work/program.log")"
+    [ "$status" -eq "${3:-0}" ] || fail "$2: exit status $status: $(cat "$work/program.log")"
 }
 
 expectRunning() {
@@ -107,8 +113,8 @@ expectFrameShown() {  # SHOT WIDTH HEIGHT LABEL
     local differing
     differing=$(compare -metric AE "$shot" "$work/expected.png" "$work/difference.png" 2>&1)
     if [ "$differing" != 0 ]; then
-        local kept="${TMPDIR:-/tmp}/dialclock-window-test-${label// /-}"
-        rm -rf "$kept" && mkdir -p "$kept" && cp "$work"/*.png "$work/frame.ppm" "$kept"/
+        local kept
+        kept=$(mktemp -d "${TMPDIR:-/tmp}/dialclock-window-test-${label// /-}-XXXXXX") && cp "$work"/*.png "$work/frame.ppm" "$kept"/
         fail "$label: $differing pixels differ; pictures in $kept"
     fi
     echo "$label at ${scale}x: 0 pixels differ"
@@ -201,7 +207,7 @@ expectNoDisplayWithin() {
     local status=$?
     ended=$(date +%s%N)
     local milliseconds=$(((ended - started) / 1000000))
-    [ "$status" -eq 0 ] || fail "$label: exit status $status: $(cat "$work/report.txt")"
+    [ "$status" -eq 1 ] || fail "$label: exit status $status: $(cat "$work/report.txt")"
     grep -q "Illegal function call" "$work/report.txt" || fail "$label: report was: $(cat "$work/report.txt")"
     [ "$milliseconds" -lt $((limit * 1000)) ] || fail "$label: took $milliseconds ms"
     echo "$label: no window, reported after $milliseconds ms"
@@ -219,15 +225,75 @@ noDisplayCase() {
         XDG_RUNTIME_DIR="$work/runtime"
 }
 
-silentServerCase() {
+silentServerCase() {  # MODE
     need setsid
-    "$silentXServer" >"$work/silent" &
+    "$silentXServer" "$1" >"$work/silent" &
     pids+=($!)
     for _ in $(seq 100); do [ -s "$work/silent" ] && break; sleep 0.05; done
     [ -s "$work/silent" ] || fail "the silent server did not start"
     mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
-    expectNoDisplayWithin 5 "an X server that never answers" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
+    expectNoDisplayWithin 5 "an X server that plays $1" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
         DISPLAY="127.0.0.1:$(head -n1 "$work/silent")" XDG_RUNTIME_DIR="$work/runtime"
+}
+
+report=$'\r\nPath/File access error in module ZOBRIK1  at address 1000:00A7\r\n'
+
+noWindowWithin() {  # SECONDS LABEL
+    for _ in $(seq $(($1 * 20))); do
+        [ -z "$(xdotool search --onlyvisible --name '^dialclock$' 2>/dev/null)" ] && return
+        sleep 0.05
+    done
+    fail "$2: the window is still there after $1 s"
+}
+
+# Started from a terminal (tmux, which also keeps what the user sees) on a desktop, in a folder
+# where the font cannot be opened.
+refusedFontCase() {
+    need tmux pgrep
+    startXvfb 1024 768
+    mkdir "$work/kamenic.fon"
+    local server="dialclock-window-test-$$"
+    tmux -L "$server" -f /dev/null new-session -d -x 100 -y 20 -c "$work" \
+        "env DISPLAY=$DISPLAY $dialclock; echo \"status \$?\" >$work/status; sleep 60"
+    trap 'tmux -L "$server" kill-server 2>/dev/null; cleanup' EXIT
+    local pane=""
+    for _ in $(seq 200); do
+        pane=$(tmux -L "$server" capture-pane -p -S - 2>/dev/null)
+        [[ "$pane" == *"Hit any key to return to system"* ]] && break
+        sleep 0.05
+    done
+    [[ "$pane" == *"Path/File access error in module ZOBRIK1  at address 1000:00A7"* ]] || fail "no report in the terminal: $pane"
+    [[ "$pane" == *"Hit any key to return to system"* ]] || fail "no prompt in the terminal: $pane"
+    noWindowWithin 1 "at the prompt"
+    # The key counts once the prompt's pause is over: the program reads its standard input.
+    local pid readCall
+    pid=$(pgrep -P "$(tmux -L "$server" display-message -p '#{pane_pid}')" -x dialclock | head -n1)
+    readCall=$(case "$(uname -m)" in aarch64 | riscv64) echo 63 ;; *) echo 0 ;; esac)
+    for _ in $(seq 250); do
+        [[ "$(cat "/proc/$pid/syscall" 2>/dev/null)" == "$readCall 0x0 "* ]] && break
+        sleep 0.02
+    done
+    [ -e "$work/status" ] && fail "ended without waiting for a key"
+    tmux -L "$server" send-keys x
+    for _ in $(seq 100); do [ -s "$work/status" ] && break; sleep 0.05; done
+    [ "$(cat "$work/status" 2>/dev/null)" = "status 1" ] || fail "after the key: $(cat "$work/status" 2>/dev/null)"
+    pane=$(tmux -L "$server" capture-pane -p -S -)
+    [[ "$pane" == *"Path/File access error in module ZOBRIK1  at address 1000:00A7"* ]] || fail "the report is gone afterwards: $pane"
+    echo "the window closed, the terminal showed report and prompt, a key there ended it with status 1"
+}
+
+refusedFontMenuCase() {
+    need setsid
+    startXvfb 1024 768
+    mkdir "$work/kamenic.fon"
+    (cd "$work" && exec setsid -w "$dialclock" </dev/null >"$work/report.txt" 2>"$work/errors.txt") &
+    program=$!
+    pids+=($program)
+    expectEnd 10 "started from a menu" 1
+    printf '%s' "$report" >"$work/expected.txt"
+    cmp -s "$work/report.txt" "$work/expected.txt" || fail "the report was $(od -c "$work/report.txt")"
+    noWindowWithin 1 "after the end"
+    echo "from a menu: the report on standard output, no window left, status 1"
 }
 
 case "$testCase" in
@@ -237,6 +303,8 @@ case "$testCase" in
     held) heldCase ;;
     close) closeCase ;;
     nodisplay) noDisplayCase ;;
-    silentserver) silentServerCase ;;
+    silentserver) silentServerCase "$@" ;;
+    refusedfont) refusedFontCase ;;
+    refusedfontmenu) refusedFontMenuCase ;;
     *) fail "unknown case $testCase" ;;
 esac

@@ -58,14 +58,16 @@ pid_t startClockOn(TerminalPlayer& player, const ClockLaunch& launch)
     const std::vector<char*> envp = pointersTo(environment);
     const char* directory = launch.directory.c_str();
     const int terminal = player.slave();
+    const int input = launch.standardInput >= 0 ? launch.standardInput : terminal;
+    const int output = launch.standardOutput >= 0 ? launch.standardOutput : terminal;
 
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("no fork");
     if (pid == 0) {
         setsid();
         ioctl(terminal, TIOCSCTTY, 0);
-        dup2(terminal, 0);
-        dup2(terminal, 1);
+        dup2(input, 0);
+        dup2(output, 1);
         dup2(terminal, 2);
         if (!launch.coreDumps) {
             const rlimit noCore{0, 0};

@@ -19,6 +19,9 @@ struct ClockLaunch {
     std::vector<std::string> unset;  // names; one ending in '*' unsets every name that starts so
     std::vector<std::pair<std::string, std::string>> set;
     bool coreDumps = true;  // off where fatal signals are sent on purpose
+    // Taken as standard input and output instead of the terminal when not -1 (a file, a pipe).
+    int standardInput = -1;
+    int standardOutput = -1;
 };
 
 // The program with the player's pseudo-terminal as its controlling terminal and standard streams.

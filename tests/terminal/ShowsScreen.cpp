@@ -80,6 +80,7 @@ private:
     for (int row = 0; row < layout.rows(); ++row)
         for (int column = 0; column < layout.width; ++column) {
             const TerminalPicture::Cell& cell = picture.cell(layout.column + column, layout.row + row);
+            if (cell.glyph != "\u2580" && cell.glyph != "\u2584" && cell.glyph != "\u2588" && cell.glyph != " ") continue;
             int top = cell.background, bottom = cell.background;
             if (cell.glyph == "\u2580") top = cell.foreground;
             else if (cell.glyph == "\u2584") bottom = cell.foreground;

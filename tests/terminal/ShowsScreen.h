@@ -13,7 +13,8 @@ using PictureMode = TerminalDisplay::Mode;
 
 // The picture shows `screen` exactly, the way `mode` lays it out on a terminal of `size`: a kitty
 // image's RGB pixels, the sixel canvas's colour indices (at scale 1, as the played terminal limits
-// it), or the colours of half-block cells. A failure counts what differs and names the first.
+// it), or the colours of half-block cells (those holding characters of the text aside). A
+// failure counts what differs and names the first.
 ::testing::AssertionResult showsScreen(const TerminalPicture& picture, const Screen& screen, PictureMode mode,
                                        const TerminalSize& size);
 

@@ -8,6 +8,7 @@
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/SixelEncoder.h"
+#include "screen/Primitives.h"
 #include "screen/Screen.h"
 
 namespace dialclock {
@@ -45,13 +46,17 @@ TEST(SixelEncoderTest, LibsixelDecodesEveryIndexBack)
 #endif
 }
 
-TEST(SixelEncoderTest, DefinesTheSixteenRegistersAndKeepsPixelsBelowTheImage)
+TEST(SixelEncoderTest, DefinesTheRegistersOfItsColoursOnlyAndKeepsPixelsBelowTheImage)
 {
     const std::string sixel = encodeSixel(IndexImage{2, 1, {Blue, Yellow}});
     EXPECT_TRUE(sixel.starts_with("\x1bP0;1;0q\"1;1;2;1")) << "pixels no colour sets stay as they were";
+    // Register i is palette colour i in every image, in percent: 170 of 255 is 67, 85 is 33.
     EXPECT_NE(sixel.find("#1;2;0;0;67"), std::string::npos);
     EXPECT_NE(sixel.find("#14;2;100;100;33"), std::string::npos);
-    EXPECT_NE(sixel.find("#15;2;100;100;100"), std::string::npos);
+    EXPECT_EQ(sixel.find("#15;"), std::string::npos) << "white is not in the image";
+    EXPECT_EQ(sixel.find("#0;"), std::string::npos) << "black is not in the image";
+    // One band: blue's sixel "@" (top row only) in column 0, then yellow's after a carriage return.
+    EXPECT_NE(sixel.find("#1@$#14?@"), std::string::npos) << sixel;
     EXPECT_TRUE(sixel.ends_with("\x1b\\"));
 }
 
@@ -222,8 +227,8 @@ TEST(CellRendererTest, AOnePixelLineStaysVisibleWhenShrunk)
 TEST(CellRendererTest, SendsOnlyTheCellsThatChanged)
 {
     Screen screen;
-    CellRenderer renderer({0, 0, 80, 60}, CellColours::ansi16, false);
-    EXPECT_FALSE(renderer.render(screen, true).empty());
+    CellRenderer renderer({0, 0, 80, 60}, 80, 31, CellColours::ansi16, false);
+    EXPECT_EQ(renderer.render(screen, true), "") << "a black screen is what the terminal shows once cleared";
     screen.clearDamage();
     EXPECT_EQ(renderer.render(screen, false), "");
     screen.setPixel(100, 100, Yellow);
@@ -231,12 +236,27 @@ TEST(CellRendererTest, SendsOnlyTheCellsThatChanged)
     EXPECT_EQ(update, "\x1b[7;13H\x1b[93;40m\u2580\x1b[0m") << ::testing::PrintToString(update);
 }
 
+TEST(CellRendererTest, ACellOfTheBackgroundColourIsASpace)
+{
+    // 80 columns of 60 half cells over 640 x 480: cell (12, 6) is pixels 96-103, its halves rows
+    // 96-103 and 104-111.
+    Screen screen;
+    CellRenderer renderer({0, 0, 80, 60}, 80, 31, CellColours::ansi16, false);
+    renderer.render(screen, true);
+    screen.clearDamage();
+    fillBox(screen, 96, 96, 119, 111, Blue);
+    fillBox(screen, 96, 96, 103, 103, Yellow);
+    const std::string update = renderer.render(screen, false);
+    // Yellow over blue sets both colours; the two all-blue cells after it need no colour change.
+    EXPECT_EQ(update, "\x1b[7;13H\x1b[93;44m\u2580  \x1b[0m") << ::testing::PrintToString(update);
+}
+
 TEST(CellRendererTest, TheBrightColourGoesInTheForegroundWhereBackgroundsAreDark)
 {
     Screen screen;
     for (int x = 0; x < Screen::width; ++x)
         for (int y = 0; y < 8; ++y) screen.setPixel(x, y, Yellow);
-    CellRenderer console({0, 0, 80, 60}, CellColours::ansi16, true);
+    CellRenderer console({0, 0, 80, 60}, 80, 31, CellColours::ansi16, true);
     const std::string out = console.render(screen, true);
     EXPECT_NE(out.find("\x1b[93;40m\u2580"), std::string::npos) << ::testing::PrintToString(out.substr(0, 40));
     EXPECT_FALSE(std::regex_search(out, std::regex("[[;]10[0-7][;m]"))) << "no bright background on the Linux console";

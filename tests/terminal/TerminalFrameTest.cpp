@@ -1,5 +1,6 @@
 // The clock on a pseudo-terminal, in-process: the display's output is decoded the way each kind of
 // terminal would show it and compared with the screen, pixel by pixel or half-cell by half-cell.
+#include <signal.h>
 #include <termios.h>
 
 #include <gtest/gtest.h>
@@ -7,11 +8,14 @@
 #include "ShowsScreen.h"
 #include "TerminalPicture.h"
 #include "TerminalPlayer.h"
+#include "clock/Captions.h"
 #include "clock/ClockReading.h"
 #include "clock/RunClock.h"
 #include "clock/StartUp.h"
 #include "platform/memory/MemoryDisplay.h"
+#include "platform/terminal/ReducedPicture.h"
 #include "platform/terminal/TerminalDisplay.h"
+#include "platform/terminal/TextPlacement.h"
 #include "text/DefaultFont.h"
 
 namespace dialclock::testing {
@@ -31,8 +35,8 @@ void PrintTo(const FrameCase& frameCase, std::ostream* out) { *out << frameCase.
 
 // The clock's whole program on a terminal display, driven by a scripted clock.
 struct ClockOnTerminal {
-    explicit ClockOnTerminal(const FrameCase& frameCase)
-        : kind(frameCase.kind), player(frameCase.kind),
+    explicit ClockOnTerminal(const FrameCase& frameCase, PlayedSize size = {})
+        : kind(frameCase.kind), player(frameCase.kind, size),
           display(player.slave(), TerminalEnvironment{"xterm-256color", frameCase.colorTerm, false}, options(frameCase.kind))
     {
         const auto font = defaultFontImage();
@@ -58,7 +62,8 @@ struct ClockOnTerminal {
     {
         for (int turn = 0; turn < 10; ++turn) display.idle(10ms);
         player.waitQuiet(100ms);
-        TerminalPicture picture(TerminalPlayer::columns, TerminalPlayer::rows, TerminalPlayer::cellWidth, TerminalPlayer::cellHeight);
+        const PlayedSize size = player.size();
+        TerminalPicture picture(size.columns, size.rows, size.cellWidth, size.cellHeight);
         if (kind == TerminalKind::konsole) picture.playKonsole();
         picture.feed(player.output());
         return picture;
@@ -74,6 +79,32 @@ struct ClockOnTerminal {
     std::unique_ptr<Screen> screen = std::make_unique<Screen>();
     Clock state{platform, *screen, {}, makeDialGeometry(), {}};
 };
+
+// Start-up, the first pass and seven more seconds; returns how much the first frame took of
+// the output.
+std::size_t runEightPasses(ClockOnTerminal& run)
+{
+    startUp(run.state);
+    run.state.hands.previousSecond = -1;
+    drawRedrawPass(run.state, readClock(run.clock.now()));
+    presentScreen(run.state);
+    run.decoded();
+    const std::size_t firstFrame = run.player.output().size();
+    for (int second = 0; second < 7; ++second) run.nextSecond();
+    return firstFrame;
+}
+
+// The characters on `row` from `column` on, `length` of them, and whether each has `foreground`
+// on blue.
+std::string textAt(const TerminalPicture& picture, int column, int row, int length, int foreground)
+{
+    std::string text;
+    for (int i = 0; i < length; ++i) {
+        const TerminalPicture::Cell& cell = picture.cell(column + i, row);
+        text += cell.foreground == foreground && cell.background == Blue ? cell.glyph : "?";
+    }
+    return text;
+}
 
 TerminalSize playedSize() { return {TerminalPlayer::columns, TerminalPlayer::rows, TerminalPlayer::cellWidth, TerminalPlayer::cellHeight}; }
 
@@ -116,6 +147,136 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TerminalFrameTest,
                                            FrameCase{"plainTrueColour", TerminalKind::plain, "truecolor", Mode::cells},
                                            FrameCase{"silent", TerminalKind::silent, "", Mode::cells}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct TextCase {
+    const char* name;
+    TerminalKind kind;
+    PlayedSize size;
+    int timeColumn, timeRow, dateColumn, dateRow, bannerColumn, bannerLength;
+};
+
+void PrintTo(const TextCase& textCase, std::ostream* out) { *out << textCase.name; }
+
+class TextAsCharactersTest : public ::testing::TestWithParam<TextCase> {};
+
+// Where the glyphs would be too small to read, the captions and the banner are characters in
+// their colours: the captions on the cells nearest their middles, the banner on the bottom row.
+// The places are worked out by hand from the picture's layout on each terminal.
+TEST_P(TextAsCharactersTest, CaptionsAndBannerAreWrittenAsTextWithNoBlockOverThem)
+{
+    const TextCase& c = GetParam();
+    ClockOnTerminal run(FrameCase{c.name, c.kind, "", Mode::cells}, c.size);
+    const std::size_t firstFrame = runEightPasses(run);  // the second hand crosses the time caption
+    const TerminalPicture picture = run.decoded();
+    ASSERT_TRUE(picture.problems().empty()) << picture.problems().front();
+    // What the updates alone wrote on the caption's cells: characters, never a block between.
+    TerminalPicture updates(c.size.columns, c.size.rows, c.size.cellWidth, c.size.cellHeight);
+    updates.feed(run.player.output().substr(firstFrame));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(updates.cell(c.timeColumn + i, c.timeRow).blocksWritten, 0) << "a block on the time caption, cell " << i;
+    const std::string time = readTimeText(run.clock.now());
+    EXPECT_EQ(time, "12:35:04");
+    EXPECT_EQ(textAt(picture, c.timeColumn, c.timeRow, 8, Yellow), time);
+    EXPECT_EQ(textAt(picture, c.dateColumn, c.dateRow, 10, LightCyan), "09.01.2024");
+    std::string banner;
+    for (const char byte : std::string(bannerText).substr(0, static_cast<std::size_t>(c.bannerLength)))
+        banner += characterOf(static_cast<std::uint8_t>(byte));
+    EXPECT_EQ(textAt(picture, c.bannerColumn, c.size.rows - 1, c.bannerLength, LightCyan), banner);
+    run.display.restoreStartMode();
+}
+
+// Cells: 80 x 24 is a picture of 61 x 23 cells from column 9; 100 x 30 one of 77 x 29 from
+// column 11; 60 x 20 one of 51 x 19 from column 4. kitty 36 x 16 holds the screen reduced to
+// 288 x 216 pixels, 36 x 13.5 cells.
+INSTANTIATE_TEST_SUITE_P(Terminals, TextAsCharactersTest,
+                         ::testing::Values(TextCase{"cells80x24", TerminalKind::plain, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80},
+                                           TextCase{"cells100x30", TerminalKind::plain, {100, 30, 8, 16}, 46, 10, 59, 14, 10, 80},
+                                           TextCase{"cells60x20", TerminalKind::silent, {60, 20, 8, 16}, 26, 6, 34, 9, 0, 60},
+                                           TextCase{"kitty36x16", TerminalKind::kitty, {36, 16, 8, 16}, 14, 4, 20, 6, 0, 36}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ReducedCase {
+    const char* name;
+    TerminalKind kind;
+    Mode mode;
+};
+
+void PrintTo(const ReducedCase& reducedCase, std::ostream* out) { *out << reducedCase.name; }
+
+class ReducedFrameTest : public ::testing::TestWithParam<ReducedCase> {};
+
+// An 80 x 24 window of 8 x 16 cells holds the screen reduced to 490 x 368 pixels, 62 x 23 cells
+// from column 9: partial updates keep the picture what a whole reduction of the screen gives.
+TEST_P(ReducedFrameTest, AWindowTooSmallShowsTheScreenReduced)
+{
+#ifndef DIALCLOCK_HAVE_LIBSIXEL
+    if (GetParam().mode == Mode::sixel) GTEST_SKIP() << "libsixel is needed to decode sixel";
+#endif
+    ClockOnTerminal run(FrameCase{GetParam().name, GetParam().kind, "", GetParam().mode}, {80, 24, 8, 16});
+    runEightPasses(run);
+    ASSERT_EQ(run.display.mode(), GetParam().mode);
+    // A resize that changes nothing: the answers come and go, and the updates carry on from the
+    // picture the terminal already has.
+    raise(SIGWINCH);
+    for (int turn = 0; turn < 40; ++turn) {
+        run.display.idle(10ms);
+        EXPECT_EQ(run.display.pollKey(), "");
+    }
+    for (int second = 0; second < 3; ++second) run.nextSecond();
+    const TerminalPicture picture = run.decoded();
+    ASSERT_TRUE(picture.problems().empty()) << picture.problems().front();
+    ReducedPicture expected(490, 368);
+    expected.rebuild(*run.screen);
+    int differing = 0;
+    if (GetParam().mode == Mode::kitty) {
+        ASSERT_EQ(picture.kittyImages().size(), 1u);
+        const auto& image = picture.kittyImages().begin()->second;
+        ASSERT_EQ(std::make_pair(image.width, image.height), std::make_pair(490, 368));
+        EXPECT_EQ(std::make_pair(image.column, image.row), std::make_pair(9, 0));
+        for (int y = 0; y < 368; ++y)
+            for (int x = 0; x < 490; ++x) {
+                const std::uint8_t* rgb = &image.rgb[(static_cast<std::size_t>(y) * 490 + x) * 3];
+                differing += paletteIndexOf(rgb[0], rgb[1], rgb[2]) != expected.image().at(x, y);
+            }
+    } else {
+        for (int y = 0; y < 368; ++y)
+            for (int x = 0; x < 490; ++x) differing += picture.sixelPixel(9 * 8 + x, y) != expected.image().at(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+    run.display.restoreStartMode();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReducedFrameTest,
+                         ::testing::Values(ReducedCase{"kitty", TerminalKind::kitty, Mode::kitty},
+                                           ReducedCase{"sixelLimitedToItsWindow", TerminalKind::sixelWindowLimit, Mode::sixel}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// foot reports its window as the sixel limit: once the window grows, the picture is exact, and
+// the answers to the questions asked again never reach the keys.
+TEST(TerminalDisplayTest, AfterAResizeTheLimitsAreAskedAgain)
+{
+#ifndef DIALCLOCK_HAVE_LIBSIXEL
+    GTEST_SKIP() << "libsixel is needed to decode sixel";
+#else
+    ClockOnTerminal run(FrameCase{"foot", TerminalKind::sixelWindowLimit, "", Mode::sixel}, {80, 24, 8, 16});
+    runEightPasses(run);
+    ASSERT_TRUE(run.display.pixels().reduced());
+    run.player.resize({120, 45, 8, 16});
+    raise(SIGWINCH);
+    run.player.type("k");
+    std::string keys;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while ((run.display.pixels().reduced() || keys.empty()) && std::chrono::steady_clock::now() < deadline) {
+        run.display.idle(20ms);
+        keys += run.display.pollKey();
+    }
+    EXPECT_FALSE(run.display.pixels().reduced()) << "still reduced after the window grew";
+    EXPECT_EQ(keys, "k");
+    EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, Mode::sixel, playedSize()));
+    EXPECT_EQ(run.display.pollKey(), "");
+    run.display.restoreStartMode();
+#endif
+}
 
 std::size_t count(const std::string& text, const std::string& part)
 {

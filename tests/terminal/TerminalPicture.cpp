@@ -178,7 +178,11 @@ void TerminalPicture::selectGraphicRendition(std::string_view parameters)
 
 void TerminalPicture::glyph(std::string_view text)
 {
-    if (column_ < columns_ && row_ < rows_) cells_[static_cast<std::size_t>(row_) * columns_ + column_] = {std::string(text), foreground_, background_};
+    if (column_ < columns_ && row_ < rows_) {
+        Cell& cell = cells_[static_cast<std::size_t>(row_) * columns_ + column_];
+        const bool block = text == "\u2580" || text == "\u2584" || text == "\u2588";
+        cell = {std::string(text), foreground_, background_, cell.blocksWritten + (block ? 1 : 0)};
+    }
     if (column_ < columns_) ++column_;
 }
 

@@ -40,6 +40,7 @@ public:
         std::string glyph = " ";
         int foreground = -1;  // a palette index, -1 for the default
         int background = -1;
+        int blocksWritten = 0;  // half or full blocks written here, whatever came after
     };
     struct KittyImage {
         int width = 0;

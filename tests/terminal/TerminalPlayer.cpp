@@ -7,42 +7,61 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace dialclock::testing {
 
-namespace {
-
-std::vector<std::pair<std::string, std::string>> repliesOf(TerminalKind kind)
+std::vector<TerminalPlayer::Reply> TerminalPlayer::repliesOf(TerminalKind kind) const
 {
+    auto fixed = [](std::string text) { return [text](const PlayedSize&) { return text; }; };
+    auto cellSize = [](const PlayedSize& size) {
+        return "\x1b[6;" + std::to_string(size.cellHeight) + ';' + std::to_string(size.cellWidth) + 't';
+    };
+    auto windowLimit = [](const PlayedSize& size) {
+        return "\x1b[?2;0;" + std::to_string(size.columns * size.cellWidth) + ';' + std::to_string(size.rows * size.cellHeight) + 'S';
+    };
     switch (kind) {
     case TerminalKind::kitty:
-        return {{"\x1b_Gi=31", "\x1b_Gi=31;OK\x1b\\"},
-                {"\x1b[16t", "\x1b[6;16;8t"},
-                {"\x1b[>0q", "\x1bP>|kitty(0.26.5)\x1b\\"},
-                {"\x1b[?2026$p", "\x1b[?2026;2$y"},
-                {"\x1b[c", "\x1b[?62;c"}};
+        return {{"\x1b_Gi=31", fixed("\x1b_Gi=31;OK\x1b\\")},
+                {"\x1b[16t", cellSize},
+                {"\x1b[>0q", fixed("\x1bP>|kitty(0.26.5)\x1b\\")},
+                {"\x1b[?2026$p", fixed("\x1b[?2026;2$y")},
+                {"\x1b[c", fixed("\x1b[?62;c")}};
     case TerminalKind::konsole:
-        return {{"\x1b_Gi=31", "\x1b_Gi=31;OK\x1b\\"},
-                {"\x1b[16t", "\x1b[6;16;8t"},
-                {"\x1b[>0q", "\x1bP>|Konsole 22.12.3\x1b\\"},
-                {"\x1b[c", "\x1b[?62;22c"}};
+        return {{"\x1b_Gi=31", fixed("\x1b_Gi=31;OK\x1b\\")},
+                {"\x1b[16t", cellSize},
+                {"\x1b[>0q", fixed("\x1bP>|Konsole 22.12.3\x1b\\")},
+                {"\x1b[c", fixed("\x1b[?62;22c")}};
     case TerminalKind::sixel:
-        return {{"\x1b[?2;1;0S", "\x1b[?2;0;1000;1000S"},
-                {"\x1b[>0q", "\x1bP>|XTerm(379)\x1b\\"},
-                {"\x1b[c", "\x1b[?63;1;2;4;6;9;15;16;22;28c"}};
-    case TerminalKind::plain: return {{"\x1b[c", "\x1b[?62;22c"}};
+        return {{"\x1b[?2;1;0S", fixed("\x1b[?2;0;1000;1000S")},
+                {"\x1b[>0q", fixed("\x1bP>|XTerm(379)\x1b\\")},
+                {"\x1b[c", fixed("\x1b[?63;1;2;4;6;9;15;16;22;28c")}};
+    case TerminalKind::sixelWindowLimit:
+        return {{"\x1b[16t", cellSize},
+                {"\x1b[?2;1;0S", windowLimit},
+                {"\x1b[>0q", fixed("\x1bP>|foot(1.13.1)\x1b\\")},
+                {"\x1b[c", fixed("\x1b[?62;4;22c")}};
+    case TerminalKind::plain: return {{"\x1b[c", fixed("\x1b[?62;22c")}};
     case TerminalKind::silent: return {};
     }
     return {};
 }
 
+namespace {
+
+winsize windowOf(const PlayedSize& size)
+{
+    return {static_cast<unsigned short>(size.rows), static_cast<unsigned short>(size.columns),
+            static_cast<unsigned short>(size.columns * size.cellWidth), static_cast<unsigned short>(size.rows * size.cellHeight)};
+}
+
 }  // namespace
 
-TerminalPlayer::TerminalPlayer(TerminalKind kind) : replies_(repliesOf(kind))
+TerminalPlayer::TerminalPlayer(TerminalKind kind, PlayedSize size) : size_(size), replies_(repliesOf(kind))
 {
-    winsize size{rows, columns, columns * cellWidth, rows * cellHeight};
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) throw std::runtime_error("no pseudo-terminal");
+    winsize window = windowOf(size);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &window) != 0) throw std::runtime_error("no pseudo-terminal");
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     lastOutput_ = std::chrono::steady_clock::now();
     reader_ = std::thread([this] { readLoop(); });
@@ -83,6 +102,20 @@ void TerminalPlayer::resumeReading()
 {
     std::lock_guard lock(mutex_);
     paused_ = false;
+}
+
+void TerminalPlayer::resize(PlayedSize size)
+{
+    std::lock_guard lock(mutex_);
+    size_ = size;
+    const winsize window = windowOf(size);
+    ioctl(master_, TIOCSWINSZ, &window);
+}
+
+PlayedSize TerminalPlayer::size() const
+{
+    std::lock_guard lock(mutex_);
+    return size_;
 }
 
 void TerminalPlayer::type(const std::string& bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size()); }
@@ -140,14 +173,16 @@ void TerminalPlayer::readLoop()
         output_.append(buffer, static_cast<std::size_t>(got));
         lastOutput_ = std::chrono::steady_clock::now();
         seen.append(buffer, static_cast<std::size_t>(got));
-        for (auto it = replies_.begin(); it != replies_.end();) {
-            if (seen.find(it->first) == std::string::npos) {
-                ++it;
-                continue;
+        // Each query is answered every time it comes, in the order of the list, which ends with
+        // the primary attributes as a terminal's answers do.
+        for (Reply& reply : replies_)
+            for (std::size_t at; (at = seen.find(reply.query, reply.searchedTo)) != std::string::npos;) {
+                reply.searchedTo = at + reply.query.size();
+                const std::string answer = reply.answer(size_);
+                [[maybe_unused]] auto n = ::write(fd, answer.data(), answer.size());
             }
-            [[maybe_unused]] auto n = ::write(fd, it->second.data(), it->second.size());
-            it = replies_.erase(it);
-        }
+        for (Reply& reply : replies_)
+            if (seen.size() >= reply.query.size()) reply.searchedTo = std::max(reply.searchedTo, seen.size() - reply.query.size() + 1);
     }
 }
 

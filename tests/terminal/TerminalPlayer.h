@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <utility>
 #include <vector>
 #include <mutex>
@@ -10,11 +11,21 @@
 namespace dialclock::testing {
 
 // The kinds of terminal a test can play, by the replies they give. konsole speaks kitty's
-// graphics protocol without its frame editing.
-enum class TerminalKind { kitty, konsole, sixel, plain, silent };
+// graphics protocol without its frame editing; `sixelWindowLimit` reports its window's pixels as
+// the sixel limit, as foot does.
+enum class TerminalKind { kitty, konsole, sixel, sixelWindowLimit, plain, silent };
+
+// The text area of a played terminal.
+struct PlayedSize {
+    int columns = 120;
+    int rows = 45;
+    int cellWidth = 8;
+    int cellHeight = 16;
+};
 
 // The far end of a pseudo-terminal, playing a terminal: it reads everything the program writes,
-// answers the queries the way `kind` would, and keeps the output for decoding.
+// answers each query the way `kind` would, every time it is asked, and keeps the output for
+// decoding.
 class TerminalPlayer {
 public:
     static constexpr int columns = 120;
@@ -22,7 +33,7 @@ public:
     static constexpr int cellWidth = 8;
     static constexpr int cellHeight = 16;
 
-    explicit TerminalPlayer(TerminalKind kind);
+    explicit TerminalPlayer(TerminalKind kind, PlayedSize size = {});
     ~TerminalPlayer();
 
     int master() const { return master_; }
@@ -35,6 +46,11 @@ public:
     void pauseReading();
     void resumeReading();
 
+    // The window changes size; the program hears of it from SIGWINCH, which a test in the same
+    // process raises itself.
+    void resize(PlayedSize size);
+    PlayedSize size() const;
+
     void type(const std::string& bytes);
     std::string output() const;
     // Waits until `text` has been written, or `limit` has passed.
@@ -45,9 +61,17 @@ public:
 private:
     void readLoop();
 
+    struct Reply {
+        std::string query;
+        std::function<std::string(const PlayedSize&)> answer;
+        std::size_t searchedTo = 0;  // where in the output the next query is looked for
+    };
+    std::vector<Reply> repliesOf(TerminalKind kind) const;
+
+    PlayedSize size_;
     int master_ = -1;
     int slave_ = -1;
-    std::vector<std::pair<std::string, std::string>> replies_;  // in the order they are sent
+    std::vector<Reply> replies_;  // in the order they are sent
     mutable std::mutex mutex_;
     std::string output_;
     std::chrono::steady_clock::time_point lastOutput_;

@@ -28,6 +28,14 @@ void PrintTo(const EndingCase& c, std::ostream* out) { *out << c.name; }
 // No desktop: the terminal is the display.
 const ClockLaunch clockLaunch{{DIALCLOCK_BINARY}, DIALCLOCK_DATA_DIR, {"TMUX", "DISPLAY", "WAYLAND_DISPLAY"}, {{"TERM", "xterm-256color"}}};
 
+// The clock has cleared its screen and sent its first frames, and waits for the next second.
+bool waitForFirstFrames(const TerminalPlayer& player)
+{
+    if (!player.waitFor("\x1b[?1049h", 10s) || !player.waitFor("\x1b[0;40m\x1b[2J", 10s)) return false;
+    player.waitQuiet(100ms);
+    return true;
+}
+
 class TerminalProcessTest : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(TerminalProcessTest, GivesTheTerminalBack)
@@ -36,8 +44,7 @@ TEST_P(TerminalProcessTest, GivesTheTerminalBack)
     termios before{};
     ASSERT_EQ(tcgetattr(player.master(), &before), 0);
     const pid_t pid = startClockOn(player, clockLaunch);
-    ASSERT_TRUE(player.waitFor("\x1b[?1049h", 5s)) << "the clock did not start";
-    std::this_thread::sleep_for(300ms);  // the first frames are out; the clock waits for the next second
+    ASSERT_TRUE(waitForFirstFrames(player)) << "the clock did not start";
 
     switch (GetParam().ending) {
     case Ending::key: player.type("x"); break;
@@ -79,8 +86,7 @@ TEST(TerminalProcessTest, KeysTypedAfterTheEndingOneAreLeftForTheShell)
 {
     TerminalPlayer player(TerminalKind::plain);
     const pid_t pid = startClockOn(player, clockLaunch);
-    ASSERT_TRUE(player.waitFor("\x1b[?1049h", 5s));
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(waitForFirstFrames(player));
     player.type("xyz");
     ASSERT_NE(waitGone(pid, 5s).status, -1);
     // The terminal still holds what the clock did not take, as the next program would read it.

@@ -1,0 +1,427 @@
+#!/usr/bin/env python3
+"""Runs dialclock in each terminal mode side by side with the floor program and prints a table.
+
+    bench/near_floor.py BUILD/dialclock [--seconds 60] [--modes floor,cells,sixel,kitty,kitty-other]
+
+The floor program (bench/floor.c, compiled here with cc) sleeps to every x.500 and makes one
+1,100-byte write: the least a clock that ticks once a second can cost. Every mode runs at the same
+time, each in its own 200 x 60 pseudo-terminal of 8 x 16-pixel cells that answers the queries of
+the kind of terminal it plays. Figures, over the run after a few seconds of settling:
+
+- CPU per pass: the time on a CPU of all the process's threads (/proc/PID/task/*/schedstat, first
+  field) divided by the passes (frames) that arrived;
+- wake-ups per second: the times the threads were put on a CPU (schedstat, third field);
+- arrival after x.500: when the chunk holding each frame's last byte was read, after the half
+  second at which the rounded second changes; median and 95th percentile;
+- bytes per second, and that over the least possible bytes for the same pictures. The frames are
+  decoded (half-block cells into a cell grid, sixel images into a pixel grid) and each frame is
+  compared with the one before. The least is what an encoder would need for exactly the changed
+  cells or pixels and nothing else: for cells, the changed cells in order, a cursor move only
+  where a cell does not follow the one written before, each cell as a space, a full or a half
+  block, with the colour changes (SGR) of least total length over the frame, plus the cursor home
+  that ends a frame; for sixel,
+  each run of cell rows holding changed pixels as one image (or one per cell row, whichever is
+  shorter) over the changed columns, with only the changed pixels inked (the rest left as they
+  are), only the colours used defined, runs of four or more repeated, plus the cursor moves and
+  the cursor home. Kitty's is not computed ("-").
+
+Standard library only.
+"""
+import argparse
+import os
+import pty
+import re
+import select
+import signal
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import fcntl
+import time
+
+COLUMNS, ROWS, CELL_WIDTH, CELL_HEIGHT = 200, 60, 8, 16
+SETTLE_SECONDS = 3.0
+
+KITTY_REPLIES = {
+    b"\x1b_Gi=31": b"\x1b_Gi=31;OK\x1b\\",
+    b"\x1b[16t": b"\x1b[6;16;8t",
+    b"\x1b[?2026$p": b"\x1b[?2026;2$y",
+    b"\x1b[c": b"\x1b[?62;c",
+}
+MODES = {
+    # mode: (TERM, replies, name reply)
+    "floor": (None, {}, None),
+    "cells": ("xterm-256color", {b"\x1b[c": b"\x1b[?62;22c"}, None),
+    "sixel": ("xterm-256color", {b"\x1b[?2;1;0S": b"\x1b[?2;0;1000;1000S",
+                                 b"\x1b[c": b"\x1b[?63;1;2;4;6;9;15;16;22;28c"}, b"\x1bP>|XTerm(379)\x1b\\"),
+    "kitty": ("xterm-kitty", KITTY_REPLIES, b"\x1bP>|kitty(0.26.5)\x1b\\"),
+    "kitty-other": ("xterm-256color", KITTY_REPLIES, b"\x1bP>|Konsole 22.12.3\x1b\\"),
+}
+FRAME_END = b"\x1b[H"
+
+
+def task_schedstat(pid):
+    """Summed (ns on a CPU, times put on a CPU) of every thread."""
+    on_cpu = runs = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                fields = stat.read().split()
+        except OSError:
+            continue
+        on_cpu += int(fields[0])
+        runs += int(fields[2])
+    return on_cpu, runs
+
+
+class Run:
+    """One program in its own pseudo-terminal, answering the queries of the terminal it plays."""
+
+    def __init__(self, mode, command, data_dir):
+        term, replies, name_reply = MODES[mode]
+        self.mode = mode
+        self.replies = dict(replies)
+        if name_reply:
+            self.replies[b"\x1b[>0q"] = name_reply
+        self.pid, self.master = pty.fork()
+        if self.pid == 0:
+            os.chdir(data_dir)
+            for name in ("TMUX", "DISPLAY", "WAYLAND_DISPLAY", "COLORTERM"):
+                os.environ.pop(name, None)
+            if term:
+                os.environ["TERM"] = term
+            os.execv(command, [command])
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ,
+                    struct.pack("HHHH", ROWS, COLUMNS, COLUMNS * CELL_WIDTH, ROWS * CELL_HEIGHT))
+        self.seen, self.answered = b"", set()
+        self.chunks = []  # (wall-clock time read, bytes)
+        self.snapshots = {}
+        self.open = True
+
+    def take(self, when):
+        try:
+            data = os.read(self.master, 1 << 20)
+        except OSError:
+            data = b""
+        if not data:
+            self.open = False
+            return
+        self.chunks.append((when, data))
+        if len(self.seen) < 4096:
+            self.seen += data
+            for query, reply in self.replies.items():
+                if query in self.seen and query not in self.answered:
+                    self.answered.add(query)
+                    os.write(self.master, reply)
+
+    def snapshot(self, name):
+        self.snapshots[name] = (time.time(), task_schedstat(self.pid), len(self.chunks))
+
+    def end(self):
+        if self.mode == "floor":
+            os.kill(self.pid, signal.SIGTERM)
+        else:
+            os.write(self.master, b"q")
+        os.waitpid(self.pid, 0)
+        os.close(self.master)
+
+
+def run_all(runs, seconds):
+    """Reads every pseudo-terminal in one loop, so that no reader waits for another thread."""
+    start = time.monotonic()
+    settled = False
+    by_fd = {run.master: run for run in runs}
+    while time.monotonic() - start < seconds + SETTLE_SECONDS:
+        if not settled and time.monotonic() - start >= SETTLE_SECONDS:
+            settled = True
+            for run in runs:
+                run.snapshot("first")
+        ready, _, _ = select.select([fd for fd, run in by_fd.items() if run.open], [], [], 0.05)
+        when = time.time()
+        for fd in ready:
+            by_fd[fd].take(when)
+    for run in runs:
+        run.snapshot("last")
+        run.end()
+
+
+# --- decoding ------------------------------------------------------------------------------------
+
+TOKEN = re.compile(rb"\x1b\[([0-9;?>$]*)([A-Za-z@`$])|\x1bP(.*?)\x1b\\|\x1b_(.*?)\x1b\\|\x1b.|([^\x1b]+)", re.S)
+
+
+def sgr_colours(params, fg, bg):
+    numbers = [int(p) if p else 0 for p in params.split(";")] if params else [0]
+    for n in numbers:
+        if n == 0:
+            fg, bg = 7, 0
+        elif 30 <= n <= 37:
+            fg = n - 30
+        elif 90 <= n <= 97:
+            fg = n - 90 + 8
+        elif 40 <= n <= 47:
+            bg = n - 40
+        elif 100 <= n <= 107:
+            bg = n - 100 + 8
+    return fg, bg
+
+
+class CellModel:
+    """The grid of a 16-colour terminal showing half blocks: each cell as (top, bottom) colours."""
+
+    def __init__(self):
+        self.cells = {}
+        self.row = self.column = 0
+        self.fg, self.bg = 7, 0
+
+    def feed(self, token):
+        csi_params, csi_final, _, _, text = token
+        if csi_final == b"H":
+            parts = (csi_params or b"").split(b";")
+            self.row = int(parts[0] or 1) - 1 if parts[0] else 0
+            self.column = int(parts[1] or 1) - 1 if len(parts) > 1 else 0
+        elif csi_final == b"m":
+            self.fg, self.bg = sgr_colours(csi_params.decode(), self.fg, self.bg)
+        elif csi_final == b"J":
+            self.cells = {}
+        elif text:
+            for char in text.decode("utf-8", "replace"):
+                top, bottom = {"\u2580": (self.fg, self.bg), "\u2584": (self.bg, self.fg),
+                               "\u2588": (self.fg, self.fg)}.get(char, (self.bg, self.bg))
+                self.cells[(self.row, self.column)] = (top, bottom)
+                self.column += 1
+
+    def snapshot(self):
+        return dict(self.cells)
+
+
+def sgr_cost(fg, bg, want_fg, want_bg):
+    codes = []
+    if want_fg is not None and want_fg != fg:
+        codes.append(2)
+    if want_bg is not None and want_bg != bg:
+        codes.append(2 if want_bg < 8 else 3)
+    return 0 if not codes else 3 + sum(codes) + len(codes) - 1
+
+
+def least_cell_bytes(before, after):
+    """The fewest bytes for the changed cells, in order: the SGR state (foreground, background)
+    carried from cell to cell is chosen by dynamic programming over every state reachable."""
+    changed = sorted(k for k, v in after.items() if before.get(k) != v)
+    if not changed:
+        return 0
+    moves, cursor = 0, None
+    costs = {(None, None): 0}  # (foreground, background) after the cells so far: fewest bytes
+    for row, column in changed:
+        if cursor != (row, column):
+            moves += len(f"\x1b[{row + 1};{column + 1}H")
+        cursor = (row, column + 1)
+        top, bottom = after[(row, column)]
+        # (glyph bytes, foreground needed, background needed); None: either will do
+        options = [(1, None, top), (3, top, None)] if top == bottom else [(3, top, bottom), (3, bottom, top)]
+        next_costs = {}
+        for (fg, bg), cost in costs.items():
+            for glyph, want_fg, want_bg in options:
+                state = (want_fg if want_fg is not None else fg, want_bg if want_bg is not None else bg)
+                total = cost + sgr_cost(fg, bg, want_fg, want_bg) + glyph
+                if total < next_costs.get(state, 1 << 60):
+                    next_costs[state] = total
+        costs = next_costs
+    return moves + min(costs.values()) + len(FRAME_END)
+
+
+class SixelModel:
+    """The terminal's pixels, as colour register numbers, from sixel images placed at the cursor."""
+
+    def __init__(self):
+        self.pixels = {}
+        self.row = self.column = 0
+
+    def feed(self, token):
+        csi_params, csi_final, dcs, _, _ = token
+        if csi_final == b"H":
+            parts = (csi_params or b"").split(b";")
+            self.row = int(parts[0]) - 1 if parts[0] else 0
+            self.column = int(parts[1]) - 1 if len(parts) > 1 and parts[1] else 0
+        elif csi_final == b"J":
+            self.pixels = {}
+        elif dcs is not None and b"q" in dcs:
+            self.paint(dcs[dcs.index(b"q") + 1:])
+
+    def paint(self, data):
+        left, top = self.column * CELL_WIDTH, self.row * CELL_HEIGHT
+        x, band, colour = 0, 0, 0
+        for match in re.finditer(rb'"[0-9;]*|#(\d+)(;[0-9;]*)?|!(\d+)(.)|([?-~])|(\$)|(-)', data):
+            register, _, count, repeated, sixel, carriage, newline = match.groups()
+            if register is not None:
+                colour = int(register)
+            elif count is not None or sixel is not None:
+                n = int(count) if count else 1
+                bits = (repeated or sixel)[0] - 63
+                for i in range(n):
+                    for r in range(6):
+                        if bits & (1 << r):
+                            self.pixels[(left + x + i, top + band * 6 + r)] = colour
+                x += n
+            elif carriage:
+                x = 0
+            elif newline:
+                x, band = 0, band + 1
+
+    def snapshot(self):
+        return dict(self.pixels)
+
+
+def sixel_image_bytes(changed, left, top, right, bottom):
+    """An image over [left, right) x [top, bottom) inking only the changed pixels."""
+    colours = sorted(set(changed.values()))
+    out = len(f"\x1bP0;1;0q\"1;1;{right - left};{bottom - top}")
+    out += sum(len(f"#{c};2;100;100;100") for c in colours)  # the longest a definition gets
+    for band_top in range(top, bottom, 6):
+        first = True
+        for colour in colours:
+            line = []
+            for x in range(left, right):
+                bits = 0
+                for r in range(6):
+                    if changed.get((x, band_top + r)) == colour:
+                        bits |= 1 << r
+                line.append(bits)
+            while line and line[-1] == 0:
+                line.pop()
+            if not line:
+                continue
+            out += (0 if first else 1) + len(f"#{colour}")
+            first = False
+            i = 0
+            while i < len(line):
+                j = i
+                while j < len(line) and line[j] == line[i]:
+                    j += 1
+                n = j - i
+                out += len(f"!{n}") + 1 if n >= 4 else n
+                i = j
+        if band_top + 6 < bottom:
+            out += 1
+    return out + 2
+
+
+def least_sixel_bytes(before, after):
+    changed = {k: v for k, v in after.items() if before.get(k) != v}
+    if not changed:
+        return 0
+    by_row = {}
+    for (x, y) in changed:
+        by_row.setdefault(y // CELL_HEIGHT, []).append((x, y))
+    rows = sorted(by_row)
+    runs, run = [], [rows[0]]
+    for r in rows[1:]:
+        if r == run[-1] + 1:
+            run.append(r)
+        else:
+            runs.append(run)
+            run = [r]
+    runs.append(run)
+
+    def image(cell_rows):
+        points = [p for r in cell_rows for p in by_row[r]]
+        left = min(x for x, _ in points) // CELL_WIDTH * CELL_WIDTH
+        right = max(x for x, _ in points) + 1
+        top = cell_rows[0] * CELL_HEIGHT
+        bottom = max(y for _, y in points) + 1
+        move = len(f"\x1b[{cell_rows[0] + 1};{left // CELL_WIDTH + 1}H")
+        return move + sixel_image_bytes({p: changed[p] for p in points}, left, top, right, bottom)
+
+    total = 0
+    for run in runs:
+        total += min(image(run), sum(image([r]) for r in run))
+    return total + len(FRAME_END)
+
+
+def frames_of(chunks):
+    """(arrival time, frame bytes) for each frame, split after each cursor home."""
+    frames, pending = [], b""
+    for when, data in chunks:
+        pending += data
+        while FRAME_END in pending:
+            end = pending.index(FRAME_END) + len(FRAME_END)
+            # a synchronized-output end right after the home belongs to the same frame
+            if pending[end:end + 8] == b"\x1b[?2026l":
+                end += 8
+            frames.append((when, pending[:end]))
+            pending = pending[end:]
+    return frames
+
+
+def least_bytes(mode, frames):
+    model = {"cells": CellModel, "sixel": SixelModel}.get(mode)
+    if model is None:
+        return None
+    model = model()
+    least = []
+    for _, frame in frames:
+        before = model.snapshot()
+        for token in TOKEN.finditer(frame):
+            model.feed(token.groups())
+        least.append(least_cell_bytes(before, model.snapshot()) if mode == "cells"
+                     else least_sixel_bytes(before, model.snapshot()))
+    return least
+
+
+def figures(mode, chunks, snapshots):
+    first_time, (first_cpu, first_runs), first_index = snapshots["first"]
+    last_time, (last_cpu, last_runs), last_index = snapshots["last"]
+    frames = frames_of(chunks)
+    measured = [(when, frame) for when, frame in frames if first_time <= when <= last_time]
+    seconds = last_time - first_time
+    passes = max(len(measured), 1)
+    arrival = sorted(((when - 0.5) % 1.0) * 1000.0 for when, _ in measured)
+    sent = sum(len(frame) for _, frame in measured)
+    least = least_bytes(mode, frames)
+    ratio = None
+    if least is not None:
+        measured_least = least[len(frames) - len(measured):]
+        ratio = sent / max(sum(measured_least), 1)
+    return {
+        "cpu": (last_cpu - first_cpu) / passes / 1000.0,
+        "wakeups": (last_runs - first_runs) / seconds,
+        "median": statistics.median(arrival) if arrival else float("nan"),
+        "p95": arrival[int(0.95 * (len(arrival) - 1))] if arrival else float("nan"),
+        "rate": sent / seconds,
+        "ratio": ratio,
+        "passes": len(measured),
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("binary")
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser.add_argument("--data", default=os.path.join(here, "..", "data"))
+    parser.add_argument("--seconds", type=float, default=60.0)
+    parser.add_argument("--modes", default="floor,cells,sixel,kitty,kitty-other")
+    args = parser.parse_args()
+    modes = args.modes.split(",")
+    with tempfile.TemporaryDirectory() as work:
+        floor = os.path.join(work, "floor")
+        subprocess.run(["cc", "-O2", "-o", floor, os.path.join(here, "floor.c")], check=True)
+        runs = [Run(mode, floor if mode == "floor" else os.path.abspath(args.binary), args.data) for mode in modes]
+        run_all(runs, args.seconds)
+    results = {run.mode: (run.chunks, run.snapshots) for run in runs}
+    table = {mode: figures(mode, *results[mode]) for mode in modes}
+    floor_cpu = table["floor"]["cpu"] if "floor" in table else None
+    print(f"| mode | CPU per pass | x floor | wake-ups/s | arrival after x.500, median / p95 | bytes/s | x least possible | passes |")
+    print("|---|---|---|---|---|---|---|---|")
+    for mode in modes:
+        r = table[mode]
+        times = f"{r['cpu'] / floor_cpu:.1f}" if floor_cpu else "-"
+        ratio = f"{r['ratio']:.2f}" if r["ratio"] is not None else "-"
+        print(f"| {mode} | {r['cpu']:.0f} us | {times} | {r['wakeups']:.2f} | {r['median']:.2f} / {r['p95']:.2f} ms"
+              f" | {r['rate']:,.0f} | {ratio} | {r['passes']} |")
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/terminal/SixelEncoder.h"
+#include "screen/Damage.h"
+
+namespace dialclock {
+
+class Screen;
+
+// The colour that a block of screen pixels shows when the picture is made smaller: of the
+// colours in the block other than `background`, the one that covers fewest pixels, so that a
+// one-pixel line, dot or hand never disappears; `background` only when the block holds nothing
+// else. Ties go to the lower colour index.
+ColourIndex reducedColour(const Screen& screen, const Rect& block, ColourIndex background);
+
+// The screen made smaller to `width` x `height` pixels (each at most the screen's own), kept up
+// to date a changed area at a time.
+class ReducedPicture {
+public:
+    ReducedPicture(int width, int height);
+
+    // Reduces the whole screen, taking its most common colour as the background.
+    void rebuild(const Screen& screen);
+    // Reduces again the pixels that `area` (screen pixels) can have changed; returns them, in
+    // pixels of the reduced picture.
+    Rect update(const Screen& screen, const Rect& area);
+    // Paints `area` (reduced pixels, clipped to the picture) in one colour.
+    void fill(const Rect& area, ColourIndex colour);
+
+    const IndexImage& image() const { return image_; }
+    // The screen pixels that reduced pixel (x, y) stands for.
+    Rect block(int x, int y) const;
+
+private:
+    void reduce(const Screen& screen, const Rect& area);
+
+    IndexImage image_;
+    ColourIndex background_ = 0;
+};
+
+}  // namespace dialclock

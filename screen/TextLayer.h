@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "screen/Colour.h"
+
+namespace dialclock {
+
+// What text stands where on the screen, beside its pixels: for each 8 x 16 cell, the code-page
+// byte and the colours last drawn there as text, and the pixel row its band starts at (text may
+// start on any row; it is kept in the cell row nearest its band). A display that cannot show the
+// glyphs' pixels readably writes these as characters; one that shows every pixel ignores them.
+class TextLayer {
+public:
+    static constexpr int columns = 80;
+    static constexpr int rows = 30;
+    static constexpr int cellWidth = 8;
+    static constexpr int cellHeight = 16;
+
+    struct Cell {
+        std::uint8_t code = 0;
+        ColourIndex foreground = 0;
+        ColourIndex background = 0;
+        std::int16_t pixelRow = none;  // where the band starts; `none`: no text here
+        bool holdsText() const { return pixelRow != none; }
+        friend bool operator==(const Cell&, const Cell&) = default;
+    };
+    static constexpr std::int16_t none = -32768;
+
+    // Records a cell of text whose band starts at `pixelRow`; cells off the screen are dropped.
+    void put(int pixelRow, int column, std::uint8_t code, ColourIndex foreground, ColourIndex background)
+    {
+        if (column < 0 || column >= columns || pixelRow <= -cellHeight || pixelRow >= rows * cellHeight) return;
+        const int row = rowOf(pixelRow);
+        Cell& stored = cells_[static_cast<std::size_t>(row * columns + column)];
+        const Cell cell{code, foreground, background, static_cast<std::int16_t>(pixelRow)};
+        if (stored == cell) return;
+        stored = cell;
+        changed_ = true;
+    }
+
+    const Cell& at(int column, int row) const { return cells_[static_cast<std::size_t>(row * columns + column)]; }
+
+    // Whether any cell changed since the damage was last cleared.
+    bool changed() const { return changed_; }
+    void clearDamage() { changed_ = false; }
+    // No text anywhere, as on a freshly set-up surface; counts as a change.
+    void clear()
+    {
+        cells_.fill(Cell{});
+        changed_ = true;
+    }
+
+    // The cell row that holds a band starting at `pixelRow`: the one its middle falls in.
+    static constexpr int rowOf(int pixelRow)
+    {
+        const int middle = pixelRow + cellHeight / 2;
+        return middle < 0 ? 0 : (middle / cellHeight < rows ? middle / cellHeight : rows - 1);
+    }
+
+private:
+    std::array<Cell, static_cast<std::size_t>(columns) * rows> cells_{};
+    bool changed_ = false;
+};
+
+}  // namespace dialclock

@@ -1,0 +1,106 @@
+// The system clock follows a new time zone from the next reading, as setting the system's zone
+// does it: the zone file replaced by another while the clock runs.
+#include <stdlib.h>
+#include <time.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/posix/PosixClock.h"
+
+namespace dialclock {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path zoneFolder = "/usr/share/zoneinfo";
+constexpr int minutesPerDay = 24 * 60;
+
+// Minutes the clock's local time is ahead of UTC, read while the UTC minute stays the same.
+int minutesAheadOfUtc(PosixClock& clock)
+{
+    for (;;) {
+        const time_t before = time(nullptr);
+        const LocalTime local = clock.now();
+        const time_t after = time(nullptr);
+        if (before / 60 != after / 60) continue;
+        tm utc{};
+        gmtime_r(&before, &utc);
+        const int ahead = (local.hour * 60 + local.minute) - (utc.tm_hour * 60 + utc.tm_min);
+        return ((ahead % minutesPerDay) + minutesPerDay) % minutesPerDay;
+    }
+}
+
+// TZ set for one test, and put back afterwards.
+class ZoneEnvironment {
+public:
+    ZoneEnvironment(const std::string& tz, const std::optional<std::string>& tzdir)
+    {
+        keep("TZ", keptTz_);
+        keep("TZDIR", keptTzdir_);
+        setenv("TZ", tz.c_str(), 1);
+        if (tzdir) setenv("TZDIR", tzdir->c_str(), 1);
+        else unsetenv("TZDIR");
+    }
+    ~ZoneEnvironment()
+    {
+        restore("TZ", keptTz_);
+        restore("TZDIR", keptTzdir_);
+        tzset();
+    }
+
+private:
+    static void keep(const char* name, std::optional<std::string>& kept)
+    {
+        if (const char* value = getenv(name)) kept = value;
+    }
+    static void restore(const char* name, const std::optional<std::string>& kept)
+    {
+        if (kept) setenv(name, kept->c_str(), 1);
+        else unsetenv(name);
+    }
+    std::optional<std::string> keptTz_;
+    std::optional<std::string> keptTzdir_;
+};
+
+struct ZoneCase {
+    const char* name;
+    bool named;  // TZ names the file under TZDIR; else TZ is its absolute path
+};
+
+void PrintTo(const ZoneCase& c, std::ostream* out) { *out << c.name; }
+
+class PosixClockZoneTest : public ::testing::TestWithParam<ZoneCase> {};
+
+// UTC is 0 minutes ahead of UTC and Tokyo, which has no summer time, 9 hours.
+TEST_P(PosixClockZoneTest, AReplacedZoneFileIsFollowedFromTheNextReading)
+{
+    if (!fs::exists(zoneFolder / "UTC") || !fs::exists(zoneFolder / "Asia/Tokyo")) GTEST_SKIP() << "tzdata is not installed";
+    char pattern[] = "/tmp/dialclock-zone-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    const fs::path zone = folder / "Here";
+    fs::copy_file(zoneFolder / "UTC", zone);
+    {
+        const ZoneEnvironment environment(GetParam().named ? "Here" : zone.string(),
+                                          GetParam().named ? std::optional<std::string>(folder.string()) : std::nullopt);
+        PosixClock clock;
+        EXPECT_EQ(minutesAheadOfUtc(clock), 0);
+        // Replaced the way a system tool does it: a new file renamed over the old one.
+        fs::copy_file(zoneFolder / "Asia/Tokyo", folder / "new");
+        fs::rename(folder / "new", zone);
+        EXPECT_EQ(minutesAheadOfUtc(clock), 9 * 60);
+        EXPECT_EQ(minutesAheadOfUtc(clock), 9 * 60) << "the zone stays once followed";
+    }
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, PosixClockZoneTest,
+                         ::testing::Values(ZoneCase{"absolutePath", false}, ZoneCase{"nameUnderTzdir", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace dialclock

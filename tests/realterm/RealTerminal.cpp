@@ -1,0 +1,184 @@
+#include "RealTerminal.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace dialclock::testing {
+
+namespace {
+
+const std::vector<std::string> kittyOptions = {"kitty", "--config", "NONE", "-o", "shell_integration=disabled",
+                                               "-o", "confirm_os_window_close=0", "-o", "window_padding_width=0",
+                                               "-o", "remember_window_size=no"};
+
+std::vector<std::string> joined(std::vector<std::string> words, const std::vector<std::string>& more)
+{
+    words.insert(words.end(), more.begin(), more.end());
+    return words;
+}
+
+// kitty cells are 9 × 18 pixels here; a window of whole cells holds the picture and one row more.
+TerminalKind makeKitty(int scale)
+{
+    TerminalKind kind;
+    kind.name = scale == 1 ? "kitty" : "kitty-2x";
+    kind.needs = {"kitty"};
+    const int width = scale == 1 ? 660 : 1300;
+    const int height = scale == 1 ? 520 : 1000;
+    kind.sized = joined(kittyOptions, {"-o", "initial_window_width=" + std::to_string(width), "-o",
+                                       "initial_window_height=" + std::to_string(height)});
+    kind.unsized = kittyOptions;
+    kind.environment = {{"LIBGL_ALWAYS_SOFTWARE", "1"}};
+    kind.scale = scale;
+    return kind;
+}
+
+}  // namespace
+
+const TerminalKind& kitty()
+{
+    static const TerminalKind kind = makeKitty(1);
+    return kind;
+}
+
+const TerminalKind& kittyDoubled()
+{
+    static const TerminalKind kind = makeKitty(2);
+    return kind;
+}
+
+const TerminalKind& konsole()
+{
+    static const TerminalKind kind = [] {
+        TerminalKind kind;
+        kind.name = "konsole";
+        kind.needs = {"konsole"};
+        kind.sized = {"konsole", "--nofork", "-geometry", "900x600+0+0"};
+        kind.unsized = {"konsole", "--nofork"};
+        kind.runs = {"-e"};
+        kind.environment = {{"QT_QPA_PLATFORM", "xcb"}};
+        return kind;
+    }();
+    return kind;
+}
+
+const TerminalKind& xtermVt340()
+{
+    static const TerminalKind kind = [] {
+        TerminalKind kind;
+        kind.name = "xterm";
+        kind.needs = {"xterm"};
+        kind.files = {"/usr/share/fonts/X11/misc/6x13.pcf.gz"};  // xfonts-base: the half blocks in "fixed"
+        kind.sized = {"xterm", "-ti", "vt340", "-geometry", "120x45+0+0"};
+        kind.unsized = {"xterm", "-ti", "vt340"};
+        kind.runs = {"-e"};
+        kind.colours = ColourMatch::WithinOne;
+        return kind;
+    }();
+    return kind;
+}
+
+const TerminalKind& mlterm()
+{
+    static const TerminalKind kind = [] {
+        TerminalKind kind;
+        kind.name = "mlterm";
+        kind.needs = {"mlterm"};
+        kind.sized = {"mlterm", "-g", "70x28+0+0"};
+        kind.unsized = {"mlterm"};
+        kind.runs = {"-e"};
+        kind.colours = ColourMatch::WithinOne;
+        return kind;
+    }();
+    return kind;
+}
+
+const TerminalKind& foot()
+{
+    static const TerminalKind kind = [] {
+        TerminalKind kind;
+        kind.name = "foot";
+        kind.needs = {"foot", "weston", "xdotool"};
+        kind.sized = {"foot"};
+        kind.unsized = {"foot"};
+        kind.wayland = Desktop::Size{700, 540};
+        kind.colours = ColourMatch::WithinOne;
+        return kind;
+    }();
+    return kind;
+}
+
+std::string missingPrograms(const TerminalKind& kind)
+{
+    std::string missing;
+    for (const auto& program : joined(kind.needs, {"Xvfb", "import"}))
+        if (!programInstalled(program)) missing += (missing.empty() ? "" : ", ") + program;
+    for (const auto& file : kind.files)
+        if (!std::filesystem::exists(file)) missing += (missing.empty() ? "" : ", ") + file;
+    if (libfaketimePath().empty()) missing += std::string(missing.empty() ? "" : ", ") + "libfaketime";
+    return missing;
+}
+
+std::string libfaketimePath()
+{
+    const std::string library = DIALCLOCK_LIBFAKETIME;
+    return !library.empty() && std::filesystem::exists(library) ? library : std::string{};
+}
+
+// DIALCLOCK_PROGRAM names another build of the program to judge, for comparing builds.
+std::string programPath()
+{
+    const char* other = std::getenv("DIALCLOCK_PROGRAM");
+    return other && *other ? other : DIALCLOCK_BINARY;
+}
+
+std::vector<std::string> clockCommand(const FakedClock& clock)
+{
+    // A sanitized program wants its runtime loaded first, and libfaketime comes before it.
+    return {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-C", DIALCLOCK_DATA_DIR, "TZ=UTC",
+            "LD_PRELOAD=" + libfaketimePath(), "FAKETIME=@" + clock.start + " x" + std::to_string(clock.speed),
+            "FAKETIME_DONT_FAKE_MONOTONIC=1", "ASAN_OPTIONS=verify_asan_link_order=0", programPath()};
+}
+
+RealTerminal::RealTerminal(const TerminalKind& kind, bool defaultSize, const std::vector<std::string>& command)
+    : RealTerminal(kind, defaultSize, [&](const std::filesystem::path&) { return command; })
+{
+}
+
+RealTerminal::RealTerminal(const TerminalKind& kind, bool defaultSize, const CommandInHome& command)
+    : desktop_(kind.screen, defaultSize && kind.wayland ? std::optional<Desktop::Size>({1024, 768}) : kind.wayland, !defaultSize)
+{
+    ChildLaunch launch;
+    launch.command = joined(joined(defaultSize ? kind.unsized : kind.sized, kind.runs), command(desktop_.home()));
+    launch.directory = desktop_.home();
+    launch.set = desktop_.environment();
+    launch.set.insert(launch.set.end(), kind.environment.begin(), kind.environment.end());
+    launch.set.emplace_back("PS1", "clock-test$ ");
+    launch.unset = {"TMUX", "STY", "COLORTERM", "LD_PRELOAD", "FAKETIME*", "ENV"};
+    if (!kind.wayland) launch.unset.emplace_back("WAYLAND_DISPLAY");
+    launch.log = desktop_.home() / "terminal.log";
+    terminal_ = std::make_unique<ChildProcess>(launch);
+}
+
+RealTerminal::~RealTerminal() { terminal_.reset(); }
+
+std::string RealTerminal::log() const
+{
+    std::ifstream in(desktop_.home() / "terminal.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace dialclock::testing
+
+namespace dialclock::testing {
+
+void RealTerminal::keepScreenshot(const std::string& name) const
+{
+    const char* folder = std::getenv("DIALCLOCK_SCREENSHOT_DIR");
+    if (folder && *folder) desktop_.saveScreenshot(std::filesystem::path(folder) / (name + ".png"));
+}
+
+}  // namespace dialclock::testing

@@ -1,0 +1,105 @@
+// Making the screen smaller for a terminal window that cannot hold it: no one-pixel line or dot
+// may disappear, whatever the factor, and the picture keeps its shape.
+#include <gtest/gtest.h>
+
+#include "platform/terminal/PictureLayout.h"
+#include "platform/terminal/ReducedPicture.h"
+#include "screen/Screen.h"
+
+namespace dialclock {
+namespace {
+
+// Blue, with a one-pixel yellow line across at row 237, a one-pixel light red line down at
+// column 333, and a lone black dot at (17, 451).
+std::unique_ptr<Screen> linesScreen()
+{
+    auto screen = std::make_unique<Screen>();
+    for (int y = 0; y < Screen::height; ++y)
+        for (int x = 0; x < Screen::width; ++x) screen->setPixel(x, y, Blue);
+    for (int x = 0; x < Screen::width; ++x) screen->setPixel(x, 237, Yellow);
+    for (int y = 0; y < Screen::height; ++y) screen->setPixel(333, y, LightRed);
+    screen->setPixel(17, 451, Black);
+    return screen;
+}
+
+int count(const IndexImage& image, ColourIndex colour)
+{
+    return static_cast<int>(std::count(image.pixels.begin(), image.pixels.end(), colour));
+}
+
+TEST(ReducedPictureTest, OnePixelLinesAndDotsSurviveEveryFactor)
+{
+    const auto screen = linesScreen();
+    // From barely smaller, through exactly half (where a line covers half of each block and a
+    // majority or fewest-wins rule would tie), to a tenth.
+    for (const int width : {639, 600, 512, 490, 427, 320, 213, 160, 100, 64}) {
+        const int height = width * 3 / 4;
+        ReducedPicture reduced(width, height);
+        reduced.rebuild(*screen);
+        const IndexImage& image = reduced.image();
+        ASSERT_EQ(image.width, width);
+        int rowsWithRed = 0;
+        for (int y = 0; y < height; ++y) {
+            int red = 0;
+            for (int x = 0; x < width; ++x) red += image.at(x, y) == LightRed;
+            rowsWithRed += red == 1;
+        }
+        int columnsWithYellow = 0;
+        for (int x = 0; x < width; ++x) {
+            int yellow = 0;
+            for (int y = 0; y < height; ++y) yellow += image.at(x, y) == Yellow;
+            columnsWithYellow += yellow == 1;
+        }
+        // The crossing is one pixel, and goes to the colour with fewer pixels there: either may.
+        EXPECT_GE(rowsWithRed, height - 1) << width << ": the line down is one pixel in each row";
+        EXPECT_GE(columnsWithYellow, width - 1) << width << ": the line across is one pixel in each column";
+        EXPECT_EQ(count(image, Black), 1) << width << ": the dot, darker than the background, stays";
+        EXPECT_EQ(count(image, Blue) + count(image, Yellow) + count(image, LightRed) + 1, width * height) << width;
+    }
+}
+
+TEST(ReducedPictureTest, TheFullSizeIsTheScreenAndUpdatesMatchARebuild)
+{
+    auto screen = linesScreen();
+    ReducedPicture same(Screen::width, Screen::height);
+    same.rebuild(*screen);
+    for (int y = 0; y < Screen::height; y += 7)
+        for (int x = 0; x < Screen::width; x += 3) ASSERT_EQ(same.image().at(x, y), screen->pixel(x, y)) << x << "," << y;
+
+    ReducedPicture updated(490, 367);
+    updated.rebuild(*screen);
+    screen->clearDamage();
+    for (int x = 100; x < 180; ++x) screen->setPixel(x, 300 + x / 4, LightCyan);  // a new line
+    for (int x = 0; x < Screen::width; ++x) screen->setPixel(x, 237, Blue);        // an old one gone
+    for (const Rect& area : {Rect{100, 325, 80, 20}, Rect{0, 237, 640, 1}}) updated.update(*screen, area);
+    ReducedPicture rebuilt(490, 367);
+    rebuilt.rebuild(*screen);
+    EXPECT_EQ(updated.image().pixels, rebuilt.image().pixels);
+}
+
+TEST(PictureLayoutTest, ReducedToTheLargestSizeOfTheScreensShape)
+{
+    struct Case {
+        TerminalSize size;
+        int largestWidth;
+        int largestHeight;
+        std::optional<PixelLayout> expected;
+    };
+    // {scale, column, row, columns, rows, cellWidth, cellHeight, reducedWidth, reducedHeight}
+    const std::vector<Case> cases = {
+        // 640 x 368 free above the bottom row: the height decides, 368 * 4 / 3 = 490.
+        {{80, 24, 8, 16}, 0, 0, PixelLayout{1, 9, 0, 62, 23, 8, 16, 490, 368}},
+        // 800 x 304: the height decides again.
+        {{100, 20, 8, 16}, 0, 0, PixelLayout{1, 24, 0, 51, 19, 8, 16, 405, 304}},
+        // Wide enough but limited by the terminal's image size.
+        {{120, 45, 8, 16}, 400, 400, PixelLayout{1, 35, 12, 50, 19, 8, 16, 400, 300}},
+        {{120, 45, 8, 16}, 0, 0, std::nullopt},  // fits unreduced
+        {{80, 24, 0, 0}, 0, 0, std::nullopt},    // pixel sizes unknown
+        {{7, 6, 8, 16}, 0, 0, std::nullopt},     // 56 pixels across: cells do as well
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(reducedPixelLayout(c.size, c.largestWidth, c.largestHeight), c.expected) << c.size.columns << " x " << c.size.rows;
+}
+
+}  // namespace
+}  // namespace dialclock
