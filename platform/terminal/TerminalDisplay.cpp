@@ -541,11 +541,16 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
 
 bool TerminalDisplay::armWakeTimer(std::chrono::nanoseconds timeout)
 {
+    if (timeout <= std::chrono::nanoseconds{0}) return false;  // over already: the poll only looks
     if (wakeTimer_ < 0) wakeTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (wakeTimer_ < 0) return false;
-    // Never zero, which would disarm it: a wait that is already over fires at once.
-    const itimerspec when{{0, 0}, asTimespec(std::max(timeout, std::chrono::nanoseconds{1}))};
-    return ::timerfd_settime(wakeTimer_, 0, &when, nullptr) == 0;
+    const itimerspec when{{0, 0}, asTimespec(timeout)};
+    if (::timerfd_settime(wakeTimer_, 0, &when, nullptr) != 0) return false;
+    // A library preloaded to run the clock faster (libfaketime) shortens the timer by its factor,
+    // and a wait of a few nanoseconds becomes zero, which disarms the timer: the poll would then
+    // wait for input that never comes. A timer that reads as disarmed is not waited on.
+    itimerspec armed{};
+    return ::timerfd_gettime(wakeTimer_, &armed) == 0 && (armed.it_value.tv_sec != 0 || armed.it_value.tv_nsec != 0);
 }
 
 void TerminalDisplay::repaintAfterSignal(TerminalState::Event event)

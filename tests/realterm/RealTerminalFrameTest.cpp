@@ -41,13 +41,8 @@ std::string testName(const ::testing::TestParamInfo<const TerminalKind*>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalFrameTest,
-                         ::testing::Values(&kitty(), &kittyDoubled(), &konsole(), &xtermVt340(), &mlterm()), testName);
-
-#ifdef DIALCLOCK_TEST_FOOT_UPDATES
-// In foot, fullscreened by weston just after it starts, some starts keep showing one of their first
-// seconds although the program goes on writing its sixel patches every second.
-INSTANTIATE_TEST_SUITE_P(Foot, RealTerminalFrameTest, ::testing::Values(&foot()), testName);
-#endif
+                         ::testing::Values(&kitty(), &kittyDoubled(), &konsole(), &xtermVt340(), &mlterm(), &foot()),
+                         testName);
 
 }  // namespace
 }  // namespace dialclock::testing
