@@ -29,7 +29,7 @@ void kittyPass(benchmark::State& state)
         drawRedrawPass(bench.state, readClock(bench.clock.peek()));
         out.clear();
         for (const Rect& area : damageRectangles(bench.screen->damage(), 16)) {
-            if (patches) encoder.place(out, *bench.screen, area, 1, 3, -999, area.x % 8, area.y % 16);
+            if (patches) encoder.placeEnlarged(out, *bench.screen, {area.x / 8 * 8, area.y / 16 * 16, area.width + 16, area.height + 32}, 1, 3, -999);
             else encoder.edit(out, *bench.screen, area, 1, 1);
         }
         bytes += out.size();

@@ -9,10 +9,11 @@ the screen is taken with ImageMagick's `import`, the picture found by its blue t
 and compared pixel by pixel with the render of each second near the one expected. Prints the
 best match and its count of differing pixels. For 2x, give kitty a window of at least 1280 x 961
 (KW=1500 KH=1150, and a 1600x1200 screen). Needs a build in build/, kitty or konsole, Xvfb,
-ImageMagick and libfaketime.
+ImageMagick and libfaketime; DIALCLOCK_BUILD names another build folder.
 """
 import os, subprocess, sys, time, tempfile
 WT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.environ.get('DIALCLOCK_BUILD', os.path.join(WT, 'build'))
 term, seconds = sys.argv[1], float(sys.argv[2])
 frozen = 'frozen' in sys.argv[3:]
 scale = 2 if '2x' in sys.argv[3:] else 1
@@ -20,7 +21,7 @@ tmp = tempfile.mkdtemp()
 fake = '2024-01-09 12:34:56' if frozen else '@2024-01-09 12:34:56'
 FAKETIME_LIBRARY = '/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1'
 inner = (f"cd {WT}/data && exec env -u DISPLAY -u WAYLAND_DISPLAY FAKETIME='{fake}' "
-         f"LD_PRELOAD={FAKETIME_LIBRARY} {WT}/build/dialclock")
+         f"LD_PRELOAD={FAKETIME_LIBRARY} {BUILD}/dialclock")
 env = dict(os.environ)
 if term == 'kitty':
     env['LIBGL_ALWAYS_SOFTWARE'] = '1'
@@ -60,7 +61,7 @@ base = 56 if frozen else 56 + int(elapsed)
 for second in ([56] if frozen else range(base - 6, base + 2)):
     m, s = divmod(34 * 60 + second, 60)
     frame = os.path.join(tmp, f'{second}.ppm')
-    subprocess.run([f'{WT}/build/tools/render/dialclock-render', '--date', '2024-01-09', '--time', f'12:{m:02d}:{s:02d}.00', '--out', frame], check=True)
+    subprocess.run([f'{BUILD}/tools/render/dialclock-render', '--date', '2024-01-09', '--time', f'12:{m:02d}:{s:02d}.00', '--out', frame], check=True)
     fw, fh, expected = rgb(frame)
     diff = 0
     for y in range(fh * scale):

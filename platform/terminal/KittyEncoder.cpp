@@ -164,6 +164,29 @@ void KittyEncoder::encodePixels(const ColourIndex* pixelRows, std::size_t stride
     deflater.finish();
 }
 
+void KittyEncoder::encodeEnlarged(const Screen& screen, const Rect& area, int scale)
+{
+    Deflater& deflater = *deflater_;
+    std::vector<std::uint8_t>& line = deflater.row;
+    const std::size_t lineBytes = static_cast<std::size_t>(area.width) * 3;
+    if (line.size() < lineBytes) line.resize(lineBytes);
+    deflater.start(payload_);
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const int sourceY = y / scale;
+        std::uint8_t* rgb = line.data();
+        for (int x = area.x; x < area.x + area.width; ++x, rgb += 3) {
+            const int sourceX = x / scale;
+            const bool inside = sourceY < Screen::height && sourceX < Screen::width;
+            const Rgb colour = palette[inside ? screen.row(sourceY)[static_cast<std::size_t>(sourceX)] & 0x0F : ColourIndex{Black}];
+            rgb[0] = colour.red;
+            rgb[1] = colour.green;
+            rgb[2] = colour.blue;
+        }
+        deflater.add(line.data(), lineBytes);
+    }
+    deflater.finish();
+}
+
 void KittyEncoder::appendChunked(std::string& out) const
 {
     std::size_t offset = 0;
@@ -206,21 +229,10 @@ void KittyEncoder::transmitImage(std::string& out, const IndexImage& image, int 
     appendChunked(out);
 }
 
-void KittyEncoder::place(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId, int z,
-                         int offsetX, int offsetY)
+void KittyEncoder::placeEnlarged(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId, int z)
 {
-    encodePixels(screen.row(0).data(), Screen::width, area, scale);
-    keys_ = "a=T,f=24,o=z";
-    appendKey(keys_, "s=", area.width * scale);
-    appendKey(keys_, "v=", area.height * scale);
-    appendKey(keys_, "i=", imageId);
-    if (offsetX > 0) appendKey(keys_, "X=", offsetX);
-    if (offsetY > 0) appendKey(keys_, "Y=", offsetY);
-    appendKey(keys_, "z=", z);
-    keys_ += ",q=2,C=1";
-    continuation_.clear();
-    appendKey(continuation_, "i=", imageId);
-    continuation_ += ",q=2";
+    encodeEnlarged(screen, area, scale);
+    setTransmitKeys(area.width, area.height, imageId, z);
     appendChunked(out);
 }
 

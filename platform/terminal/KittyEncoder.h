@@ -32,10 +32,9 @@ public:
     // `z` (below zero: text written later, an error report, stays readable over it).
     void transmit(std::string& out, const Screen& screen, int scale, int imageId, int z);
 
-    // The pixels of `area` (screen pixels) as an image of their own, shown at the cursor shifted
-    // `offsetX`, `offsetY` pixels into its cell, at depth `z`: a patch over a shown picture.
-    void place(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId, int z, int offsetX,
-               int offsetY);
+    // The picture's pixels in `area`, given in the terminal's pixels of the picture enlarged
+    // `scale` times (black beyond it), as an image of their own shown at the cursor at depth `z`.
+    void placeEnlarged(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId, int z);
 
     // Replaces the pixels of `area` (screen pixels) in the shown image `imageId`, in place.
     void edit(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId);
@@ -49,6 +48,7 @@ private:
 
     // `area` of the rows that start at `pixels`, `stride` apart.
     void encodePixels(const ColourIndex* pixels, std::size_t stride, const Rect& area, int scale);
+    void encodeEnlarged(const Screen& screen, const Rect& area, int scale);
     void setTransmitKeys(int width, int height, int imageId, int z);
     void setEditKeys(const Rect& pixels, int imageId);
     void appendChunked(std::string& out) const;

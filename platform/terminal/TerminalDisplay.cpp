@@ -324,6 +324,10 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
     for (int patch = 0; patch < kittyPatches_; ++patch) appendKittyDelete(out, firstKittyPatchId + patch);
     kittyPatches_ = 0;
     kittyPatchAreas_.assign(static_cast<std::size_t>(pixels_.columns) * pixels_.rows, Rect{});
+    // Room for the next time, when the deletes of a full set of patches come with the picture.
+    const std::size_t room = out.size() + kittyPatchLimit * 32;
+    out.reserve(room);
+    output_.reserve(room);
 }
 
 // kitty edits the shown image in place. Other terminals with its protocol get each changed
@@ -354,21 +358,24 @@ void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
         replaceKittyPicture(out);
         return;
     }
-    for (Rect area : areas) {
-        const int x = area.x * pixels_.scale;
-        const int y = area.y * pixels_.scale;
-        const int column = x / pixels_.cellWidth;
-        const int row = y / pixels_.cellHeight;
+    const int scale = pixels_.scale;
+    for (const Rect& area : areas) {
+        // Whole cells, so that a terminal that keeps or drops images by the cells they cover
+        // (Konsole) never uncovers part of an older patch.
+        const int firstColumn = area.x * scale / pixels_.cellWidth;
+        const int firstRow = area.y * scale / pixels_.cellHeight;
+        const int endColumn = std::min(pixels_.columns, ((area.x + area.width) * scale + pixels_.cellWidth - 1) / pixels_.cellWidth);
+        const int endRow = std::min(pixels_.rows, ((area.y + area.height) * scale + pixels_.cellHeight - 1) / pixels_.cellHeight);
+        Rect cells{firstColumn, firstRow, endColumn - firstColumn, endRow - firstRow};
         // Konsole keeps one image a cell: a patch takes the place of the last one placed at its
         // cell, which could uncover older ones. So each patch covers every earlier one of its cell.
-        Rect& covered = kittyPatchAreas_[static_cast<std::size_t>(row) * pixels_.columns + column];
-        if (!covered.empty()) area = unite(area, covered);
-        covered = area;
-        const int left = area.x * pixels_.scale;
-        const int top = area.y * pixels_.scale;
-        out += moveTo(pixels_.column + column, pixels_.row + row);
-        kitty_.place(out, *screen_, area, pixels_.scale, firstKittyPatchId + kittyPatches_, kittyPictureDepth + 1 + kittyPatches_,
-                     left - column * pixels_.cellWidth, top - row * pixels_.cellHeight);
+        Rect& covered = kittyPatchAreas_[static_cast<std::size_t>(firstRow) * pixels_.columns + firstColumn];
+        if (!covered.empty()) cells = unite(cells, covered);
+        covered = cells;
+        out += moveTo(pixels_.column + cells.x, pixels_.row + cells.y);
+        const Rect pixels{cells.x * pixels_.cellWidth, cells.y * pixels_.cellHeight, cells.width * pixels_.cellWidth,
+                          cells.height * pixels_.cellHeight};
+        kitty_.placeEnlarged(out, *screen_, pixels, scale, firstKittyPatchId + kittyPatches_, kittyPictureDepth + 1 + kittyPatches_);
         ++kittyPatches_;
     }
 }
@@ -534,11 +541,16 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
 
 bool TerminalDisplay::armWakeTimer(std::chrono::nanoseconds timeout)
 {
+    if (timeout <= std::chrono::nanoseconds{0}) return false;  // over already: the poll only looks
     if (wakeTimer_ < 0) wakeTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (wakeTimer_ < 0) return false;
-    // Never zero, which would disarm it: a wait that is already over fires at once.
-    const itimerspec when{{0, 0}, asTimespec(std::max(timeout, std::chrono::nanoseconds{1}))};
-    return ::timerfd_settime(wakeTimer_, 0, &when, nullptr) == 0;
+    const itimerspec when{{0, 0}, asTimespec(timeout)};
+    if (::timerfd_settime(wakeTimer_, 0, &when, nullptr) != 0) return false;
+    // A library preloaded to run the clock faster (libfaketime) shortens the timer by its factor,
+    // and a wait of a few nanoseconds becomes zero, which disarms the timer: the poll would then
+    // wait for input that never comes. A timer that reads as disarmed is not waited on.
+    itimerspec armed{};
+    return ::timerfd_gettime(wakeTimer_, &armed) == 0 && (armed.it_value.tv_sec != 0 || armed.it_value.tv_nsec != 0);
 }
 
 void TerminalDisplay::repaintAfterSignal(TerminalState::Event event)

@@ -105,7 +105,7 @@ private:
     KittyEncoder kitty_;
     int imageId_ = 0;  // the kitty image shown, 0 for none
     int kittyPatches_ = 0;  // images placed over it since it was sent
-    std::vector<Rect> kittyPatchAreas_;  // by cell of the picture: what the patches placed there cover
+    std::vector<Rect> kittyPatchAreas_;  // by cell of the picture: the cells the patches placed there cover
     std::vector<Rect> kittyAreas_;       // what changed in this pass
     bool firstPictureHeld_ = false;
     bool repaintAll_ = true;

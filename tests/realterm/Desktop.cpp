@@ -59,7 +59,8 @@ Desktop::Desktop(Size screen, std::optional<Size> waylandOutput, bool kiosk) : h
     server_ = std::make_unique<ChildProcess>(xvfb);
     close(pipe[1]);
     try {
-        display_ = ":" + readDisplayNumber(pipe[0]);
+        display_ = ":";
+        display_ += readDisplayNumber(pipe[0]);
     } catch (...) {
         close(pipe[0]);
         throw;

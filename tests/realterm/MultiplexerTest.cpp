@@ -1,7 +1,8 @@
 // End to end: the real program in tmux and in GNU screen (with Debian's own /etc/screenrc, which
 // leaves the alternate screen off), each inside xterm under Xvfb at xterm's default 80 × 24. After
 // the key that ends the clock the multiplexer's own copy of its screen must be clean and neither
-// its title nor xterm's changed; while it runs, that copy shows the captions and the banner as text.
+// its title nor xterm's changed; while it runs, that copy shows the captions and the banner as text,
+// and the dial is round on xterm's screenshot.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -200,9 +201,7 @@ TEST_P(MultiplexerTest, LeavesNoTraceAfterTheKey)
     EXPECT_EQ(xtermTitle(*terminal_), xtermTitleBefore);
 }
 
-#ifdef DIALCLOCK_TEST_TEXT_IN_MULTIPLEXERS
-// The dial too, on xterm's screenshot: tmux's pixel sizes are made up, so its cells' shape is a guess.
-TEST_P(MultiplexerTest, ShowsTheCaptionsAndTheBannerAsTextAndTheDialRound)
+TEST_P(MultiplexerTest, ShowsTheCaptionsAndTheBannerAsText)
 {
     startClock();
     std::string shown;
@@ -212,16 +211,30 @@ TEST_P(MultiplexerTest, ShowsTheCaptionsAndTheBannerAsTextAndTheDialRound)
                std::regex_search(shown, timeCaption);
     }, boundSeconds)) << "the captions and the banner are not all text on " << multiplexer().name << "'s screen:\n" << shown;
     terminal_->keepScreenshot(multiplexer().name);
+}
+
+std::string multiplexerName(const ::testing::TestParamInfo<const Multiplexer*>& info) { return info.param->name; }
+
+INSTANTIATE_TEST_SUITE_P(Multiplexers, MultiplexerTest, ::testing::Values(&tmux(), &gnuScreen()), multiplexerName);
+
+// The dial on xterm's screenshot. tmux's pixel sizes are made up, so there the cells' shape is a
+// guess, and today's guess makes the dial 8 % taller than wide.
+class MultiplexerDialTest : public MultiplexerTest {};
+
+TEST_P(MultiplexerDialTest, ShowsTheDialRound)
+{
+    startClock();
     Box box;
     EXPECT_TRUE(waitUntil([&] {
         const auto shot = terminal_->desktop().screenshot();
         return shot && roundDial(*shot, box = yellowBox(*shot));
     }, boundSeconds)) << "the dial is " << box.width() << " x " << box.height() << " pixels in " << multiplexer().name;
 }
-#endif
 
-INSTANTIATE_TEST_SUITE_P(Multiplexers, MultiplexerTest, ::testing::Values(&tmux(), &gnuScreen()),
-                         [](const auto& info) { return info.param->name; });
+INSTANTIATE_TEST_SUITE_P(Screen, MultiplexerDialTest, ::testing::Values(&gnuScreen()), multiplexerName);
+#ifdef DIALCLOCK_TEST_ROUND_DIAL_IN_TMUX
+INSTANTIATE_TEST_SUITE_P(Tmux, MultiplexerDialTest, ::testing::Values(&tmux()), multiplexerName);
+#endif
 
 }  // namespace
 }  // namespace dialclock::testing

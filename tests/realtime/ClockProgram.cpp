@@ -54,6 +54,7 @@ ClockProgram::ClockProgram(Options options)
     if (options.fakedStart) {
         const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         offset_ = *options.fakedStart - now;
+        speed_ = options.fakedSpeed;
         writeOffset();
     }
     pid_ = startClockOn(player_, launch);
@@ -74,7 +75,8 @@ void ClockProgram::writeOffset()
     {
         std::ofstream file(next);
         char text[64];
-        std::snprintf(text, sizeof text, "%+.6f\n", offset_);
+        if (speed_ == 1) std::snprintf(text, sizeof text, "%+.6f\n", offset_);
+        else std::snprintf(text, sizeof text, "%+.6f x%d\n", offset_, speed_);
         file << text;
     }
     std::filesystem::rename(next, offsetFile_);
@@ -85,6 +87,8 @@ void ClockProgram::setClockBy(double seconds)
     offset_ += seconds;
     writeOffset();
 }
+
+void ClockProgram::resize(int columns, int rows) { resizeTerminal(player_, pid_, columns, rows); }
 
 double ClockProgram::runningFor() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count(); }
 

@@ -24,6 +24,7 @@ public:
         std::string timeZone = "UTC";
         std::optional<double> fakedStart;  // seconds since the epoch; the real clock when empty
         std::vector<std::string> wrapper;  // a command to run the program under, such as valgrind
+        int fakedSpeed = 1;  // how many times as fast the faked clock runs (libfaketime shortens waits to match)
     };
 
     // libfaketime's preload library, or empty when it is not installed.
@@ -39,6 +40,8 @@ public:
     // Sleeps until the program has run for `seconds` of real time since it was started.
     void sleepUntil(double seconds) const;
     double runningFor() const;
+    // A new window size, with SIGWINCH, as a terminal emulator gives it.
+    void resize(int columns, int rows);
 
     // Frames sent so far, each ended by the end of a synchronized update.
     int frames() const;
@@ -61,6 +64,7 @@ private:
     std::unique_ptr<TemporaryDirectory> offsetDirectory_;
     std::filesystem::path offsetFile_;
     double offset_ = 0;
+    int speed_ = 1;
     std::chrono::steady_clock::time_point started_;
     pid_t pid_ = -1;
     mutable int startUpFrames_ = -1;

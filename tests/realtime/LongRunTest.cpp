@@ -29,7 +29,7 @@ TEST(LongRunTest, TenMinutesDrawEverySecondOnceInOrderInBoundedMemory)
     constexpr int seconds = 600;
     constexpr int count = seconds + 1;
 
-    ClockProgram program({"UTC", start, {}});
+    ClockProgram program({"UTC", start, {}, 1});
     ASSERT_TRUE(program.waitForPasses(1, 20s)) << "no first pass";
     const int latestLate = static_cast<int>(std::floor(program.runningFor() + 0.5));
     std::vector<std::pair<int, long>> resident;  // (second, kB)

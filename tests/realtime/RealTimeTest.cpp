@@ -65,7 +65,7 @@ TEST_P(RealTimeTest, EveryPassShowsItsMoment)
     const int count = static_cast<int>(c.shown.size());
     ASSERT_EQ(captionsAt(passInstants(c.start, count, c.jumps)), c.shown) << "the case's own plan";
 
-    ClockProgram program({c.timeZone, c.start, {}});
+    ClockProgram program({c.timeZone, c.start, {}, 1});
     ASSERT_TRUE(program.waitForPasses(1, 20s)) << "no first pass";
     const int latestLate = static_cast<int>(std::floor(program.runningFor() + 0.5));
     for (const ClockJump& jump : c.jumps) {
@@ -106,6 +106,23 @@ INSTANTIATE_TEST_SUITE_P(
                      {"02:59:58 27.10.2024", "02:59:59 27.10.2024", "03:00:00 27.10.2024", "02:00:01 27.10.2024",
                       "02:00:02 27.10.2024"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// libfaketime runs the clock ten times as fast and shortens the program's timers to match, so the
+// short wait for a resized window to settle dwindles to nothing: the updates must still go on.
+TEST(RealTimeTest, UpdatesGoOnAfterAResizeUnderAFasterClock)
+{
+    if (ClockProgram::libfaketime().empty()) GTEST_SKIP() << "libfaketime (Debian's faketime) is not installed";
+    ClockProgram::Options options;
+    options.fakedStart = utcInstant(2024, 1, 9, 12, 34, 50);
+    options.fakedSpeed = 10;
+    ClockProgram program(options);
+    ASSERT_TRUE(program.waitForPasses(2, std::chrono::seconds(30))) << "no updates at all";
+    program.resize(100, 40);
+    const int before = program.frames();
+    // Twenty faked seconds take two real ones: ten times that is room enough on a busy machine.
+    EXPECT_TRUE(program.waitForFrames(before + 20, std::chrono::seconds(20))) << program.frames() - before << " frames after the resize";
+    EXPECT_NE(program.endWithKey(std::chrono::seconds(10)), -1);
+}
 
 TEST(RealTimeTest, AtMidnightTheHourHandGoesFrom630ToMinus90)
 {

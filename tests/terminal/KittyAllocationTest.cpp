@@ -94,7 +94,7 @@ TEST(KittyAllocationTest, NothingIsAllocatedOnceThePicturesHaveBeenSentForAMinut
         counting = true;
         for (const Rect& area : areas) {
             encoder.edit(out, *fake.screen, area, 1, 1);
-            encoder.place(out, *fake.screen, area, 1, 3, -999, area.x % 8, area.y % 16);
+            encoder.placeEnlarged(out, *fake.screen, {area.x / 8 * 8, area.y / 16 * 16, area.width + 16, area.height + 32}, 1, 3, -999);
         }
         counting = false;
         fake.screen->clearDamage();

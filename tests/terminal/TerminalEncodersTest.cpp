@@ -117,11 +117,16 @@ TEST(KittyEncoderTest, EveryCommandReachesAStrictTerminalWholeAndExact)
         ASSERT_TRUE(edited.problems().empty()) << edited.problems().front();
         EXPECT_EQ(kittyDifferences(edited, expected, scale, 0, 0), 0) << "edited, scale " << scale;
 
-        // A patch at the cell of the area's corner and the pixel offset within it: cell (31, 5)
-        // and (2, 10) at scale 1, since 250 = 31 * 8 + 2 and 90 = 5 * 16 + 10.
-        const int px = area.x * scale, py = area.y * scale;
-        std::string patch = "\x1b[" + std::to_string(py / 16 + 1) + ";" + std::to_string(px / 8 + 1) + "H";
-        encoder.place(patch, after, area, scale, 7, -9, px % 8, py % 16);
+        // A patch of the whole cells the area touches, from the picture as it is after the
+        // edit: cells 31 to 44 and 5 to 11 at scale 1, since 250 = 31 * 8 + 2, 351 = 43 * 8 + 7,
+        // 90 = 5 * 16 + 10 and 189 = 11 * 16 + 13.
+        const int left = area.x * scale / 8, top = area.y * scale / 16;
+        const int right = ((area.x + area.width) * scale + 7) / 8, bottom = ((area.y + area.height) * scale + 15) / 16;
+        if (scale == 1) {
+            EXPECT_EQ((std::vector<int>{left, top, right, bottom}), (std::vector<int>{31, 5, 44, 12}));
+        }
+        std::string patch = "\x1b[" + std::to_string(top + 1) + ";" + std::to_string(left + 1) + "H";
+        encoder.placeEnlarged(patch, expected, {left * 8, top * 16, (right - left) * 8, (bottom - top) * 16}, scale, 7, -9);
         TerminalPicture patched(200, 100, 8, 16);
         patched.playKonsole();
         patched.feed(whole + patch);

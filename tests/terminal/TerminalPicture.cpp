@@ -288,8 +288,17 @@ void TerminalPicture::finishKittyCommand()
         const int offsetX = keyNumber(kittyKeys_, "X");
         const int offsetY = keyNumber(kittyKeys_, "Y");
         if (offsetX >= cellWidth_ || offsetY >= cellHeight_) problems_.push_back("a kitty image offset past its cell");
-        if (oneImageACell_)
-            std::erase_if(images_, [&](const auto& entry) { return entry.second.column == column_ && entry.second.row == row_; });
+        if (oneImageACell_) {
+            const CellSpan placed = cellSpan(column_, row_, offsetX, offsetY, width, height);
+            std::erase_if(images_, [&](const auto& entry) {
+                const KittyImage& old = entry.second;
+                const CellSpan span = cellSpan(old.column, old.row, old.offsetX, old.offsetY, old.width, old.height);
+                const bool sameCell = old.column == column_ && old.row == row_;
+                const bool withinCells = span.left >= placed.left && span.top >= placed.top && span.right <= placed.right &&
+                                         span.bottom <= placed.bottom;
+                return sameCell || withinCells;
+            });
+        }
         images_[id] = KittyImage{width, height, column_, row_, offsetX, offsetY, keyNumber(kittyKeys_, "z"), ++kittyPlacements_,
                                  std::move(rgb)};
         return;
@@ -309,6 +318,11 @@ void TerminalPicture::finishKittyCommand()
     for (int y = 0; y < height; ++y)
         std::memcpy(&image.rgb[(static_cast<std::size_t>(top + y) * image.width + left) * 3], &rgb[static_cast<std::size_t>(y) * width * 3],
                     static_cast<std::size_t>(width) * 3);
+}
+
+TerminalPicture::CellSpan TerminalPicture::cellSpan(int column, int row, int offsetX, int offsetY, int width, int height) const
+{
+    return {column, row, column + (offsetX + width + cellWidth_ - 1) / cellWidth_, row + (offsetY + height + cellHeight_ - 1) / cellHeight_};
 }
 
 const std::uint8_t* TerminalPicture::kittyPixel(int x, int y) const

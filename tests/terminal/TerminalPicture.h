@@ -25,7 +25,9 @@ public:
     // kitty 0.26.5 edits shown images in place (a=f) and stacks any number of images; Konsole
     // 22.12 has no frame editing, and an image placed at a cell takes the place of the one placed
     // there before (measured: twenty 20 x 20 images at one cell, each a pixel further right,
-    // left the last alone on the screen).
+    // left the last alone on the screen). It is taken here to drop too every older image whose
+    // cells lie within the new one's: patches with offsets into their cells left pieces of older
+    // ones on Konsole's screen after a minute, patches of whole cells did not.
     void playKonsole()
     {
         kittyFrameEditing_ = false;
@@ -68,6 +70,10 @@ private:
     void kittyCommand(std::string_view body);
     bool acceptsKittyChunk(const std::map<std::string, std::string>& keys, std::string_view payload, bool more, bool continuation);
     void finishKittyCommand();
+    struct CellSpan {
+        int left, top, right, bottom;  // cells, the right and bottom ones not included
+    };
+    CellSpan cellSpan(int column, int row, int offsetX, int offsetY, int width, int height) const;
     void sixel(std::string_view whole);
     void glyph(std::string_view text);
 
