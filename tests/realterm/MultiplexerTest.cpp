@@ -66,6 +66,8 @@ struct Multiplexer {
     std::function<std::string(const RealTerminal&)> title;
     std::function<void(const RealTerminal&, const std::string&)> type;
     std::function<std::string(const std::string&)> asCopied;  // how text reads in its copy of the screen
+    // Ends the multiplexer's server, which outlives the terminal it was started in.
+    std::function<void(const RealTerminal&)> quit;
 };
 
 std::string asItIs(const std::string& text) { return text; }
@@ -110,6 +112,7 @@ const Multiplexer& tmux()
         [](const RealTerminal& terminal) { return tmuxCall(terminal, "display-message -p '#{pane_title}'"); },
         [](const RealTerminal& terminal, const std::string& keys) { tmuxCall(terminal, "send-keys -l '" + keys + "'"); },
         asItIs,
+        [](const RealTerminal& terminal) { tmuxCall(terminal, "kill-server"); },
     };
     return multiplexer;
 }
@@ -135,6 +138,7 @@ const Multiplexer& gnuScreen()
         [](const RealTerminal& terminal) { return screenCall(terminal, "-Q title"); },
         [](const RealTerminal& terminal, const std::string& keys) { screenCall(terminal, "-X stuff '" + keys + "'"); },
         lowBytes,
+        [](const RealTerminal& terminal) { screenCall(terminal, "-X quit"); },
     };
     return multiplexer;
 }
@@ -166,6 +170,11 @@ protected:
         });
         ASSERT_TRUE(waitUntil([&] { return text().find(prompt) != std::string::npos; }, boundSeconds))
             << multiplexer().name << " showed no prompt:\n" << text() << terminal_->log();
+    }
+
+    void TearDown() override
+    {
+        if (terminal_) multiplexer().quit(*terminal_);
     }
 
     const Multiplexer& multiplexer() const { return *GetParam(); }
