@@ -15,6 +15,7 @@
 #include "platform/sdl/RendererPresenter.h"
 #include "platform/sdl/SurfacePresenter.h"
 #include "platform/sdl/WindowManagerPresence.h"
+#include "platform/sdl/XProtocolErrors.h"
 #include "screen/Screen.h"
 
 namespace dialclock {
@@ -232,6 +233,7 @@ std::unique_ptr<DisplayDevice> openSdlDisplay(WindowDrawing preferred)
     const std::string drivers = desktopDrivers();
     if (drivers.empty() && !isSet("SDL_VIDEODRIVER")) return nullptr;
     setHints(drivers);
+    ignoreXProtocolErrors();
     Opened opened;
     opened.drawing = preferred;
     if (openWindowWithinSeconds(opened, connectingSeconds, windowSeconds) != Opening::opened) return nullptr;
