@@ -23,12 +23,13 @@ void kittyPass(benchmark::State& state)
     std::string out;
     encoder.transmit(out, *bench.screen, 1, 1, -1000);
     bench.screen->clearDamage();
-    std::size_t bytes = 0;
+    std::size_t bytes = 0, pixels = 0;
     for (auto _ : state) {
         bench.clock.advance(std::chrono::seconds(1));
         drawRedrawPass(bench.state, readClock(bench.clock.peek()));
         out.clear();
         for (const Rect& area : damageRectangles(bench.screen->damage(), 16)) {
+            pixels += static_cast<std::size_t>(area.width) * area.height;
             if (patches) encoder.placeEnlarged(out, *bench.screen, {area.x / 8 * 8, area.y / 16 * 16, area.width + 16, area.height + 32}, 1, 3, -999);
             else encoder.edit(out, *bench.screen, area, 1, 1);
         }
@@ -36,6 +37,7 @@ void kittyPass(benchmark::State& state)
         bench.screen->clearDamage();
     }
     state.counters["bytes/pass"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+    state.counters["pixels/pass"] = benchmark::Counter(static_cast<double>(pixels) / static_cast<double>(state.iterations()));
 }
 
 void kittyEditsPass(benchmark::State& state) { kittyPass<false>(state); }

@@ -5,17 +5,26 @@
 
 Runs the program in a pseudo-terminal that answers as kitty (frame edits) or as Konsole (kitty's
 protocol, no frame editing: patches), keeps what it writes after the first whole frame, and
-prices each kitty command at the least its pixels could cost in the same encoding: the same
-rectangle's RGB compressed by zlib at level 9, in base64, in chunks of 4096 with only the keys a
-terminal needs (the edit's X=1 left out, continuation chunks naming only what kitty 0.26.5
-needs). Cursor moves that place a patch count as needed; synchronized-output brackets, the
-cursor sent home and everything else count as overhead. Standard library only.
+prices each kitty command at the least its pixels could cost, in base64, in chunks of 4096 with
+only the keys a terminal needs (the edit's X=1 left out, continuation chunks naming only what
+kitty 0.26.5 needs), in two encodings:
+
+- PNG (f=100, what the clock sends): the same rectangle as a PNG of palette colours holding only
+  the colours it uses, in the fewest bits a pixel (1, 2 or 4) that tell them apart, unfiltered
+  rows in one IDAT compressed by zlib at level 9 with its largest window and memory, and no chunk
+  but IHDR, PLTE, IDAT and IEND;
+- RGB (f=24,o=z): the same rectangle's RGB compressed by zlib at level 9.
+
+Cursor moves that place a patch count as needed; synchronized-output brackets, the cursor sent
+home and everything else count as overhead. Every PNG is checked on the way (signature, chunk
+order, CRCs, palette size, every index within the palette). Standard library only.
 """
 import argparse
 import base64
 import math
 import os
 import re
+import struct
 import sys
 import zlib
 
@@ -74,16 +83,96 @@ def least_chunked(first_keys, continuation, payload):
     return headers + len(payload)
 
 
+def png_chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def png_indices(data):
+    """(width, height, palette as RGB triples, palette indices row by row) of a palette PNG."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    chunks, at = [], 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        (crc,) = struct.unpack(">I", data[at + 8 + length:at + 12 + length])
+        if zlib.crc32(kind + body) != crc:
+            raise ValueError("wrong CRC in " + kind.decode())
+        chunks.append((kind, body))
+        at += 12 + length
+    kinds = [kind for kind, _ in chunks]
+    if kinds[0] != b"IHDR" or kinds[-1] != b"IEND" or b"PLTE" not in kinds:
+        raise ValueError("chunks " + repr(kinds))
+    width, height, depth, colour_type, compression, filtering, interlace = struct.unpack(">IIBBBBB", chunks[0][1])
+    if colour_type != 3 or depth not in (1, 2, 4, 8) or (compression, filtering, interlace) != (0, 0, 0):
+        raise ValueError("not a plain palette PNG")
+    plte = dict(chunks)[b"PLTE"]
+    if len(plte) % 3 or not 1 <= len(plte) // 3 <= 1 << depth:
+        raise ValueError("palette of %d bytes for %d bits" % (len(plte), depth))
+    colours = [plte[i:i + 3] for i in range(0, len(plte), 3)]
+    raw = zlib.decompress(b"".join(body for kind, body in chunks if kind == b"IDAT"))
+    stride = (width * depth + 7) // 8
+    if len(raw) != height * (stride + 1):
+        raise ValueError("image data of the wrong size")
+    rows, previous = [], bytes(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for x in range(stride):
+            left = line[x - 1] if x else 0
+            up, corner = previous[x], previous[x - 1] if x else 0
+            if kind == 1: line[x] = (line[x] + left) & 255
+            elif kind == 2: line[x] = (line[x] + up) & 255
+            elif kind == 3: line[x] = (line[x] + (left + up) // 2) & 255
+            elif kind == 4:
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[x] = (line[x] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+            elif kind != 0: raise ValueError("filter %d" % kind)
+        previous = bytes(line)
+        per = 8 // depth
+        row = [(line[x // per] >> (8 - depth * (x % per + 1))) & ((1 << depth) - 1) for x in range(width)]
+        if max(row) >= len(colours):
+            raise ValueError("an index past the palette")
+        rows.append(row)
+    return width, height, colours, rows
+
+
+def least_png(width, height, colours, rows):
+    used = sorted({colours[i] for row in rows for i in row})
+    local = {colour: n for n, colour in enumerate(used)}
+    depth = 1 if len(used) <= 2 else 2 if len(used) <= 4 else 4 if len(used) <= 16 else 8
+    per, raw = 8 // depth, bytearray()
+    for row in rows:
+        raw.append(0)
+        values = [local[colours[i]] for i in row] + [0] * (-len(row) % per)
+        for x in range(0, len(values), per):
+            byte = 0
+            for value in values[x:x + per]:
+                byte = byte << depth | value
+            raw.append(byte)
+    compressor = zlib.compressobj(9, zlib.DEFLATED, 15, 9)
+    idat = compressor.compress(bytes(raw)) + compressor.flush()
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, depth, 3, 0, 0, 0))
+            + png_chunk(b"PLTE", b"".join(used)) + png_chunk(b"IDAT", idat) + png_chunk(b"IEND", b""))
+
+
+def rgb_of(keys, payload):
+    data = base64.b64decode(payload)
+    if keys.get(b"f") == b"100":
+        width, height, colours, rows = png_indices(data)
+        return width, height, b"".join(colours[i] for row in rows for i in row), least_png(width, height, colours, rows)
+    return int(keys[b"s"]), int(keys[b"v"]), zlib.decompress(data), None
+
+
 def price(stream):
-    """(actual bytes, least bytes) of a captured stream."""
-    least = 0
+    """(actual bytes, least bytes as PNG, least bytes as RGB) of a captured stream."""
+    least = {"png": 0, "rgb": 0}
     keys, payload = None, b""
-    moves = 0
     for match in MOVE.finditer(stream):
         following = stream[match.end():match.end() + 6]
         if following.startswith(b"\x1b_Ga=T"):
-            least += len(match.group(0))
-            moves += 1
+            for form in least:
+                least[form] += len(match.group(0))
     for match in COMMAND.finditer(stream):
         control, data = match.group(1), match.group(2) or b""
         fields = dict(pair.split(b"=", 1) for pair in control.split(b",") if b"=" in pair)
@@ -95,15 +184,31 @@ def price(stream):
             continue
         action = keys.get(b"a")
         if action in (b"f", b"T") and payload:
-            raw = zlib.decompress(base64.b64decode(payload))
-            smallest = base64.b64encode(zlib.compress(raw, 9))
+            width, height, rgb, png = rgb_of(keys, payload)
+            if png is None:
+                png = least_png(width, height, *palette_rows(width, rgb))
             first = re.sub(rb",?m=\d", b"", first_control).replace(b",X=1", b"")
             continuation = b"a=f,r=1,i=" + keys[b"i"] + b",q=2" if action == b"f" else b"i=" + keys[b"i"] + b",q=2"
-            least += least_chunked(first, continuation, smallest)
+            as_png = re.sub(rb",?(f|s|v|o)=[^,]*", b"", first) + b",f=100"
+            as_rgb = re.sub(rb",?(f|s|v|o)=[^,]*", b"", first) + b",f=24,o=z,s=%d,v=%d" % (width, height)
+            least["png"] += least_chunked(as_png, continuation, base64.b64encode(png))
+            least["rgb"] += least_chunked(as_rgb, continuation, base64.b64encode(zlib.compress(rgb, 9)))
         else:
-            least += len(match.group(0))  # deletes: as they are
+            for form in least:
+                least[form] += len(match.group(0))  # deletes: as they are
         keys = None
-    return len(stream), least
+    return len(stream), least["png"], least["rgb"]
+
+
+def palette_rows(width, rgb):
+    colours, rows, index = [], [], {}
+    pixels = [rgb[i:i + 3] for i in range(0, len(rgb), 3)]
+    for colour in pixels:
+        if colour not in index:
+            index[colour] = len(colours)
+            colours.append(colour)
+    flat = [index[colour] for colour in pixels]
+    return colours, [flat[y:y + width] for y in range(0, len(flat), width)]
 
 
 def main():
@@ -113,11 +218,11 @@ def main():
     parser.add_argument("--seconds", type=float, default=60.0)
     parser.add_argument("--modes", default="kitty,konsole")
     args = parser.parse_args()
-    print(f"{'mode':8} {'seconds':>8} {'bytes/s':>9} {'least/s':>9} {'ratio':>6}")
+    print(f"{'mode':8} {'seconds':>8} {'bytes/s':>9} {'PNG least/s':>12} {'ratio':>6} {'RGB least/s':>12} {'ratio':>6}")
     for mode in args.modes.split(","):
         stream, elapsed = capture(os.path.abspath(args.binary), args.data, mode, args.seconds)
-        actual, least = price(stream)
-        print(f"{mode:8} {elapsed:8.1f} {actual / elapsed:9.0f} {least / elapsed:9.0f} {actual / least:6.2f}")
+        actual, png, rgb = price(stream)
+        print(f"{mode:8} {elapsed:8.1f} {actual / elapsed:9.0f} {png / elapsed:12.0f} {actual / png:6.2f} {rgb / elapsed:12.0f} {actual / rgb:6.2f}")
 
 
 if __name__ == "__main__":

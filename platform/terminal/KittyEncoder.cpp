@@ -1,13 +1,9 @@
 #include "platform/terminal/KittyEncoder.h"
 
-#include <zlib.h>
-
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <new>
-#include <stdexcept>
-#include <vector>
 
 #include "screen/Colour.h"
 #include "screen/Screen.h"
@@ -17,12 +13,6 @@ namespace dialclock {
 namespace {
 
 constexpr std::size_t chunkSize = 4096;  // base64 bytes per command, a multiple of 4
-
-// An 8 KB window and a 4096-entry hash: the pieces sent are small and repeat row by row, and
-// compress as well as with zlib's 32 KB and 32768 (measured on the clock's own edits: 7056 bytes
-// against 7068), while resetting for each piece clears 8 KB instead of 64.
-constexpr int windowBits = 13;
-constexpr int memoryLevel = 6;
 
 constexpr char base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -41,150 +31,109 @@ void appendKey(std::string& out, std::string_view name, int value)
     appendNumber(out, value);
 }
 
+// `out` becomes `bytes` in base64, padded with '='.
+void assignBase64(std::string& out, std::string_view bytes)
+{
+    out.resize((bytes.size() + 2) / 3 * 4);
+    char* digits = out.data();
+    const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t whole = bytes.size() / 3 * 3;
+    for (std::size_t i = 0; i < whole; i += 3) {
+        const std::uint32_t bits = std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
+        *digits++ = base64Digits[bits >> 18 & 63];
+        *digits++ = base64Digits[bits >> 12 & 63];
+        *digits++ = base64Digits[bits >> 6 & 63];
+        *digits++ = base64Digits[bits & 63];
+    }
+    const std::size_t left = bytes.size() - whole;
+    if (left == 0) return;
+    const std::uint32_t bits = std::uint32_t{in[whole]} << 16 | (left > 1 ? std::uint32_t{in[whole + 1]} << 8 : 0);
+    *digits++ = base64Digits[bits >> 18 & 63];
+    *digits++ = base64Digits[bits >> 12 & 63];
+    *digits++ = left > 1 ? base64Digits[bits >> 6 & 63] : '=';
+    *digits = '=';
+}
+
+// The colours of `area` of the rows that start at `pixels`, `stride` apart, as a bit for each.
+std::uint16_t coloursIn(const ColourIndex* pixelRows, std::size_t stride, const Rect& area)
+{
+    bool seen[16] = {};
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        const ColourIndex* pixels = pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x);
+        for (int x = 0; x < area.width; ++x) seen[pixels[x] & 0x0F] = true;
+    }
+    std::uint16_t colours = 0;
+    for (unsigned i = 0; i < 16; ++i) colours |= static_cast<std::uint16_t>(seen[i] << i);
+    return colours;
+}
+
 }  // namespace
 
-// One zlib stream, reset for each command, whose output goes straight into base64. Rows are
-// compressed one at a time, so memory stays one enlarged row and zlib's window whatever the
-// scale; the whole-frame RGB would be 0.9 MB at scale 1 and grow with its square.
-struct KittyEncoder::Deflater {
-    explicit Deflater(int level)
-    {
-        const int status = deflateInit2(&stream, level, Z_DEFLATED, windowBits, memoryLevel, Z_DEFAULT_STRATEGY);
-        if (status == Z_MEM_ERROR) throw std::bad_alloc();
-        if (status != Z_OK) throw std::runtime_error("zlib could not start");
-    }
-    ~Deflater() { deflateEnd(&stream); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-
-    void start(std::string& payload)
-    {
-        deflateReset(&stream);
-        base64 = &payload;
-        base64->clear();
-        carried = 0;
-    }
-
-    void add(const std::uint8_t* data, std::size_t size) { run(data, size, Z_NO_FLUSH); }
-
-    void finish()
-    {
-        run(nullptr, 0, Z_FINISH);
-        if (carried > 0) appendGroup(carried);
-        base64 = nullptr;
-    }
-
-private:
-    void run(const std::uint8_t* data, std::size_t size, int flush)
-    {
-        stream.next_in = const_cast<Bytef*>(data);  // zlib's interface predates const; it only reads
-        stream.avail_in = static_cast<uInt>(size);
-        int status = Z_OK;
-        do {
-            stream.next_out = buffer;
-            stream.avail_out = sizeof buffer;
-            status = deflate(&stream, flush);
-            if (status == Z_STREAM_ERROR) throw std::runtime_error("zlib could not compress a frame");
-            encode(buffer, sizeof buffer - stream.avail_out);
-        } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
-    }
-
-    void encode(const std::uint8_t* bytes, std::size_t size)
-    {
-        while (carried > 0 && carried < 3 && size > 0) {  // the group a previous call left unfinished
-            group[carried++] = *bytes++;
-            --size;
-            if (carried == 3) appendGroup(3);
-        }
-        const std::size_t whole = size / 3 * 3;
-        const std::size_t start = base64->size();
-        base64->resize(start + whole / 3 * 4);
-        char* digits = base64->data() + start;
-        for (std::size_t i = 0; i < whole; i += 3) {
-            const std::uint32_t bits = std::uint32_t{bytes[i]} << 16 | std::uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
-            *digits++ = base64Digits[bits >> 18 & 63];
-            *digits++ = base64Digits[bits >> 12 & 63];
-            *digits++ = base64Digits[bits >> 6 & 63];
-            *digits++ = base64Digits[bits & 63];
-        }
-        for (std::size_t i = whole; i < size; ++i) group[carried++] = bytes[i];
-    }
-
-    // The first `count` bytes of `group` as four base64 digits, padded with '='.
-    void appendGroup(int count)
-    {
-        const std::uint32_t bits = std::uint32_t{group[0]} << 16 | std::uint32_t{count > 1 ? group[1] : std::uint8_t{0}} << 8 |
-                                   std::uint32_t{count > 2 ? group[2] : std::uint8_t{0}};
-        const char digits[4] = {base64Digits[bits >> 18 & 63], base64Digits[bits >> 12 & 63],
-                                count > 1 ? base64Digits[bits >> 6 & 63] : '=', count > 2 ? base64Digits[bits & 63] : '='};
-        base64->append(digits, 4);
-        carried = 0;
-    }
-
-public:
-    z_stream stream{};
-    std::vector<std::uint8_t> row;  // one row of enlarged RGB pixels
-
-private:
-    std::uint8_t buffer[16384];
-    std::string* base64 = nullptr;
-    std::uint8_t group[3] = {};
-    int carried = 0;
-};
-
-KittyEncoder::KittyEncoder(int level) : deflater_(std::make_unique<Deflater>(level)) {}
+KittyEncoder::KittyEncoder(int level) : png_(level) {}
 
 KittyEncoder::~KittyEncoder() = default;
 
 void KittyEncoder::encodePixels(const ColourIndex* pixelRows, std::size_t stride, const Rect& area, int scale)
 {
-    Deflater& deflater = *deflater_;
-    std::vector<std::uint8_t>& line = deflater.row;
-    const std::size_t lineBytes = static_cast<std::size_t>(area.width) * scale * 3;
-    if (line.size() < lineBytes) line.resize(lineBytes);
-    deflater.start(payload_);
-    // Locals and a copy of the palette, so the byte stores below cannot be taken to change them.
-    std::uint8_t colours[16][3];
-    for (std::size_t i = 0; i < 16; ++i) {
-        colours[i][0] = palette[i].red;
-        colours[i][1] = palette[i].green;
-        colours[i][2] = palette[i].blue;
-    }
-    const int width = area.width;
-    const int end = area.y + area.height;
-    for (int y = area.y; y < end; ++y) {
+    png_.start(area.width * scale, area.height * scale, coloursIn(pixelRows, stride, area));
+    const std::size_t width = static_cast<std::size_t>(area.width) * scale;
+    if (row_.size() < width) row_.resize(width);
+    for (int y = area.y; y < area.y + area.height; ++y) {
         const ColourIndex* pixels = pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x);
-        std::uint8_t* rgb = line.data();
-        for (int x = 0; x < width; ++x) {
-            const std::uint8_t* colour = colours[pixels[x] & 0x0F];
-            for (int i = 0; i < scale; ++i, rgb += 3) std::memcpy(rgb, colour, 3);
+        if (scale == 1) {
+            png_.addRows(pixels);
+            continue;
         }
-        for (int i = 0; i < scale; ++i) deflater.add(line.data(), lineBytes);
+        ColourIndex* enlarged = row_.data();
+        for (int x = 0; x < area.width; ++x, enlarged += scale) std::memset(enlarged, pixels[x], static_cast<std::size_t>(scale));
+        png_.addRows(row_.data(), scale);
     }
-    deflater.finish();
+    assignBase64(payload_, png_.finish());
+}
+
+// Terminal pixels `left` to `left + width` of a screen row (none: below the screen) enlarged
+// `scale` times, into row_: each screen pixel `scale` times, black past the screen's right edge.
+void KittyEncoder::enlargeRow(const ColourIndex* pixels, int left, int width, int scale)
+{
+    ColourIndex* out = row_.data();
+    const int end = left + width;
+    int x = left;
+    if (pixels) {
+        const int inside = std::min(end, Screen::width * scale);
+        if (scale == 1 && x < inside) {
+            std::memcpy(out, pixels + x, static_cast<std::size_t>(inside - x));
+            out += inside - x;
+            x = inside;
+        }
+        while (x < inside) {
+            const int sourceX = x / scale;
+            const int next = std::min(inside, (sourceX + 1) * scale);
+            for (const ColourIndex colour = pixels[sourceX]; x < next; ++x) *out++ = colour;
+        }
+    }
+    if (x < end) std::memset(out, Black, static_cast<std::size_t>(end - x));
 }
 
 void KittyEncoder::encodeEnlarged(const Screen& screen, const Rect& area, int scale)
 {
-    Deflater& deflater = *deflater_;
-    std::vector<std::uint8_t>& line = deflater.row;
-    const std::size_t lineBytes = static_cast<std::size_t>(area.width) * 3;
-    if (line.size() < lineBytes) line.resize(lineBytes);
-    deflater.start(payload_);
-    for (int y = area.y; y < area.y + area.height; ++y) {
+    // The screen's pixels under the area, and black where it reaches past them.
+    const int left = area.x / scale, top = area.y / scale;
+    const int right = (area.x + area.width + scale - 1) / scale, bottom = (area.y + area.height + scale - 1) / scale;
+    const Rect source{left, top, std::min(right, int{Screen::width}) - left, std::min(bottom, int{Screen::height}) - top};
+    std::uint16_t colours = source.width > 0 && source.height > 0 ? coloursIn(screen.row(0).data(), Screen::width, source) : 0;
+    if (right > Screen::width || bottom > Screen::height) colours |= 1u << Black;
+    png_.start(area.width, area.height, colours);
+    const std::size_t width = static_cast<std::size_t>(area.width);
+    if (row_.size() < width) row_.resize(width);
+    for (int y = area.y; y < area.y + area.height;) {
         const int sourceY = y / scale;
-        std::uint8_t* rgb = line.data();
-        for (int x = area.x; x < area.x + area.width; ++x, rgb += 3) {
-            const int sourceX = x / scale;
-            const bool inside = sourceY < Screen::height && sourceX < Screen::width;
-            const Rgb colour = palette[inside ? screen.row(sourceY)[static_cast<std::size_t>(sourceX)] & 0x0F : ColourIndex{Black}];
-            rgb[0] = colour.red;
-            rgb[1] = colour.green;
-            rgb[2] = colour.blue;
-        }
-        deflater.add(line.data(), lineBytes);
+        int repeat = 1;
+        while (y + repeat < area.y + area.height && (y + repeat) / scale == sourceY) ++repeat;
+        enlargeRow(sourceY < Screen::height ? screen.row(sourceY).data() : nullptr, area.x, area.width, scale);
+        png_.addRows(row_.data(), repeat);
+        y += repeat;
     }
-    deflater.finish();
+    assignBase64(payload_, png_.finish());
 }
 
 void KittyEncoder::appendChunked(std::string& out) const
@@ -202,11 +151,9 @@ void KittyEncoder::appendChunked(std::string& out) const
     } while (offset < payload_.size());
 }
 
-void KittyEncoder::setTransmitKeys(int width, int height, int imageId, int z)
+void KittyEncoder::setTransmitKeys(int imageId, int z)
 {
-    keys_ = "a=T,f=24,o=z";
-    appendKey(keys_, "s=", width);
-    appendKey(keys_, "v=", height);
+    keys_ = "a=T,f=100";
     appendKey(keys_, "i=", imageId);
     appendKey(keys_, "z=", z);
     keys_ += ",q=2,C=1";
@@ -218,33 +165,31 @@ void KittyEncoder::setTransmitKeys(int width, int height, int imageId, int z)
 void KittyEncoder::transmit(std::string& out, const Screen& screen, int scale, int imageId, int z)
 {
     encodePixels(screen.row(0).data(), Screen::width, {0, 0, Screen::width, Screen::height}, scale);
-    setTransmitKeys(Screen::width * scale, Screen::height * scale, imageId, z);
+    setTransmitKeys(imageId, z);
     appendChunked(out);
 }
 
 void KittyEncoder::transmitImage(std::string& out, const IndexImage& image, int imageId, int z)
 {
     encodePixels(image.pixels.data(), static_cast<std::size_t>(image.width), {0, 0, image.width, image.height}, 1);
-    setTransmitKeys(image.width, image.height, imageId, z);
+    setTransmitKeys(imageId, z);
     appendChunked(out);
 }
 
 void KittyEncoder::placeEnlarged(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId, int z)
 {
     encodeEnlarged(screen, area, scale);
-    setTransmitKeys(area.width, area.height, imageId, z);
+    setTransmitKeys(imageId, z);
     appendChunked(out);
 }
 
-void KittyEncoder::setEditKeys(const Rect& pixels, int imageId)
+void KittyEncoder::setEditKeys(int x, int y, int imageId)
 {
     keys_ = "a=f,r=1";
     appendKey(keys_, "i=", imageId);
-    appendKey(keys_, "x=", pixels.x);
-    appendKey(keys_, "y=", pixels.y);
-    appendKey(keys_, "s=", pixels.width);
-    appendKey(keys_, "v=", pixels.height);
-    keys_ += ",X=1,f=24,o=z,q=2";
+    appendKey(keys_, "x=", x);
+    appendKey(keys_, "y=", y);
+    keys_ += ",X=1,f=100,q=2";
     continuation_ = "a=f,r=1";
     appendKey(continuation_, "i=", imageId);
     continuation_ += ",q=2";
@@ -253,14 +198,14 @@ void KittyEncoder::setEditKeys(const Rect& pixels, int imageId)
 void KittyEncoder::edit(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId)
 {
     encodePixels(screen.row(0).data(), Screen::width, area, scale);
-    setEditKeys({area.x * scale, area.y * scale, area.width * scale, area.height * scale}, imageId);
+    setEditKeys(area.x * scale, area.y * scale, imageId);
     appendChunked(out);
 }
 
 void KittyEncoder::editImage(std::string& out, const IndexImage& image, const Rect& area, int imageId)
 {
     encodePixels(image.pixels.data(), static_cast<std::size_t>(image.width), area, 1);
-    setEditKeys(area, imageId);
+    setEditKeys(area.x, area.y, imageId);
     appendChunked(out);
 }
 

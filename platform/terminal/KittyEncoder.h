@@ -1,9 +1,10 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/terminal/PalettePng.h"
 #include "platform/terminal/SixelEncoder.h"
 #include "screen/Damage.h"
 
@@ -11,7 +12,8 @@ namespace dialclock {
 
 class Screen;
 
-// kitty's graphics protocol: RGB pixels, zlib-compressed, base64 in chunks of at most 4096 bytes.
+// kitty's graphics protocol: each image a PNG of the palette colours it uses (PalettePng), base64
+// in chunks of at most 4096 bytes. A PNG holds its own size, so no command gives one.
 // Every command asks for no reply (q=2) and leaves the cursor where it is (C=1). Every chunk of a
 // command names what it belongs to (the action, the image, the frame): kitty drops a frame edit
 // whose later chunks do not, and other terminals drop a chunked image without its id.
@@ -20,7 +22,7 @@ class Screen;
 // grown to the largest command sent, encoding allocates nothing. Commands are appended to `out`.
 class KittyEncoder {
 public:
-    static constexpr int defaultLevel = 3;  // as fast as 1 on the clock's pieces, a tenth smaller
+    static constexpr int defaultLevel = 6;
 
     // zlib's level, 1 (fastest) to 9 (smallest).
     explicit KittyEncoder(int level = defaultLevel);
@@ -44,19 +46,19 @@ public:
     void editImage(std::string& out, const IndexImage& image, const Rect& area, int imageId);
 
 private:
-    struct Deflater;
-
     // `area` of the rows that start at `pixels`, `stride` apart.
     void encodePixels(const ColourIndex* pixels, std::size_t stride, const Rect& area, int scale);
     void encodeEnlarged(const Screen& screen, const Rect& area, int scale);
-    void setTransmitKeys(int width, int height, int imageId, int z);
-    void setEditKeys(const Rect& pixels, int imageId);
+    void enlargeRow(const ColourIndex* pixels, int left, int width, int scale);
+    void setTransmitKeys(int imageId, int z);
+    void setEditKeys(int x, int y, int imageId);
     void appendChunked(std::string& out) const;
 
-    std::unique_ptr<Deflater> deflater_;
+    PalettePng png_;
+    std::vector<ColourIndex> row_;  // one enlarged row
     std::string keys_;          // of the first chunk
     std::string continuation_;  // of every later chunk
-    std::string payload_;       // base64 of the compressed pixels
+    std::string payload_;       // base64 of the PNG
 };
 
 // Deletes image `imageId` and frees its data.

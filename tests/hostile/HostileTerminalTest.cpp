@@ -134,12 +134,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ResizeStormTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Stops reading until the program's writes block: whole repaints, forced by resizes, fill the
-// pseudo-terminal's buffer.
+// pseudo-terminal's buffer. The sizes take the picture at twice its size, so that the repaints,
+// compressed as they are, outweigh the rows of spaces that clear the screen before them, and the
+// buffer fills inside one.
 void stallWithFullBuffer(RunningClock& clock)
 {
     clock.player.pauseReading();
     for (int resize = 0; resize < 24; ++resize) {
-        resizeTerminal(clock.player, clock.pid, startSize.columns + resize % 2, startSize.rows);
+        resizeTerminal(clock.player, clock.pid, 160 + resize % 2, 62);
         std::this_thread::sleep_for(40ms);
     }
     resizeTerminal(clock.player, clock.pid, startSize.columns, startSize.rows);

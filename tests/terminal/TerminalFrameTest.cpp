@@ -315,7 +315,7 @@ TEST(TerminalDisplayTest, KittyTerminalsGetTheFinishedStartUpPictureOnceThenOnly
         const std::string updates = run.player.output().substr(startUpOutput.size());
         EXPECT_EQ(count(updates, "a=f") > 0, editing);
         // Frame edits need no whole image; patches, a new one once they have piled up.
-        const std::size_t wholeImages = count(updates, "s=640,v=480");
+        const std::size_t wholeImages = count(updates, "a=T,f=100,i=1,") + count(updates, "a=T,f=100,i=2,");
         EXPECT_TRUE(editing ? wholeImages == 0 : wholeImages == 1) << wholeImages << " whole images, kitty " << editing;
         EXPECT_LE(picture.kittyImages().size(), 121u) << "the terminal keeps few images";
         run.display.restoreStartMode();

@@ -1,5 +1,7 @@
 #include "TerminalPicture.h"
 
+#include "PngDecoding.h"
+
 #include <zlib.h>
 
 #include <cstdlib>
@@ -273,15 +275,33 @@ void TerminalPicture::finishKittyCommand()
         problems_.push_back("a frame edit, on a terminal that has no frame editing");
         return;
     }
-    const int width = keyNumber(kittyKeys_, "s");
-    const int height = keyNumber(kittyKeys_, "v");
+    int width = keyNumber(kittyKeys_, "s");
+    int height = keyNumber(kittyKeys_, "v");
     const std::vector<std::uint8_t> packed = base64Decoded(kittyPayload_);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
-    uLongf size = static_cast<uLongf>(rgb.size());
-    if (keyText(kittyKeys_, "o") != "z" || keyText(kittyKeys_, "f") != "24" ||
-        uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || size != rgb.size()) {
-        problems_.push_back("a kitty payload that does not inflate to its size");
-        return;
+    std::vector<std::uint8_t> rgb;
+    const std::string format = keyText(kittyKeys_, "f");
+    if (format == "100") {
+        // A PNG gives its own size; compressed as well, it would need S=, which the clock never sends.
+        if (!keyText(kittyKeys_, "o").empty()) {
+            problems_.push_back("a kitty PNG compressed again");
+            return;
+        }
+        DecodedPng png = decodePalettePng(packed);
+        if (!png.problem.empty()) {
+            problems_.push_back(png.problem);
+            return;
+        }
+        width = png.width;
+        height = png.height;
+        rgb = std::move(png.rgb);
+    } else {
+        rgb.resize(static_cast<std::size_t>(width) * height * 3);
+        uLongf size = static_cast<uLongf>(rgb.size());
+        if (keyText(kittyKeys_, "o") != "z" || format != "24" ||
+            uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())) != Z_OK || size != rgb.size()) {
+            problems_.push_back("a kitty payload that does not inflate to its size");
+            return;
+        }
     }
     if (action == "T") {
         if (keyText(kittyKeys_, "C") != "1") problems_.push_back("a kitty image that moves the cursor");

@@ -12,7 +12,8 @@ namespace dialclock::testing {
 
 // What a terminal would show after the bytes it was sent: a grid of cells with their glyphs and
 // colours, a canvas of sixel pixels (colour indices), and kitty images. Understands what the
-// clock sends and nothing more; sixel images are decoded by libsixel.
+// clock sends and nothing more; sixel images are decoded by libsixel, kitty's PNG images by
+// decodePalettePng (palette PNGs only) and its RGB ones by zlib.
 //
 // kitty commands are held to the protocol and to what kitty 0.26.5 does: a chunk carries at most
 // 4096 base64 bytes, a multiple of 4 but in the last; every chunk asks for no reply (q=2), or the
