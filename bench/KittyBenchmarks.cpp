@@ -1,5 +1,6 @@
 // What a kitty terminal costs the clock each second: one redraw pass and its changes encoded, as
-// frame edits (kitty) or as patches (other terminals with its protocol), at zlib levels 1 to 9.
+// frame edits (kitty) or as patches (other terminals with its protocol), at zlib levels 1 to 9,
+// with the pixels of the rectangles encoded and the bytes sent.
 #include <string>
 
 #include <benchmark/benchmark.h>

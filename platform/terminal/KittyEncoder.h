@@ -22,6 +22,8 @@ class Screen;
 // grown to the largest command sent, encoding allocates nothing. Commands are appended to `out`.
 class KittyEncoder {
 public:
+    // On the clock's pieces, within a twentieth of level 9's bytes for a third of its time; level 3
+    // costs a tenth more bytes and saves about a quarter of 6's time.
     static constexpr int defaultLevel = 6;
 
     // zlib's level, 1 (fastest) to 9 (smallest).

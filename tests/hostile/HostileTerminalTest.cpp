@@ -201,23 +201,30 @@ TEST(HangUpTest, ClosingTheTerminalInTheMiddleOfAFrameEndsTheClockPromptly)
         << "status " << ending.status;
 }
 
+// Where the buffer fills, in a picture or in the rows of spaces before one, depends on how the
+// resizes fall against the clock's writes; a run that was not cut inside a picture is run again.
 TEST(HangUpTest, AHangUpSignalInTheMiddleOfAFrameGivesTheTerminalBack)
 {
-    RunningClock clock(TerminalKind::kitty);
-    ASSERT_TRUE(clock.started);
-    stallWithFullBuffer(clock);
-    kill(clock.pid, SIGHUP);
-    std::this_thread::sleep_for(300ms);  // the terminal reads again while the clock is leaving
-    clock.player.resumeReading();
-    const Ending ending = clock.end(5s);
-    ASSERT_NE(ending.status, -1);
-    EXPECT_TRUE(WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == SIGHUP) << "status " << ending.status;
-    clock.player.waitQuiet(100ms);
-    EXPECT_TRUE(cutInsideAPicture(clock.player.output())) << "the hang-up did not come in the middle of a frame";
-    termios after{};
-    ASSERT_EQ(tcgetattr(clock.player.master(), &after), 0);
-    EXPECT_TRUE(sameSettings(clock.before, after));
-    EXPECT_TRUE(clock.player.output().ends_with(leaveEnding)) << tail(clock.player.output());
+    bool cutInside = false;
+    for (int attempt = 0; attempt < 8 && !cutInside; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        RunningClock clock(TerminalKind::kitty);
+        ASSERT_TRUE(clock.started);
+        stallWithFullBuffer(clock);
+        kill(clock.pid, SIGHUP);
+        std::this_thread::sleep_for(300ms);  // the terminal reads again while the clock is leaving
+        clock.player.resumeReading();
+        const Ending ending = clock.end(5s);
+        ASSERT_NE(ending.status, -1);
+        EXPECT_TRUE(WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == SIGHUP) << "status " << ending.status;
+        clock.player.waitQuiet(100ms);
+        cutInside = cutInsideAPicture(clock.player.output());
+        termios after{};
+        ASSERT_EQ(tcgetattr(clock.player.master(), &after), 0);
+        EXPECT_TRUE(sameSettings(clock.before, after));
+        EXPECT_TRUE(clock.player.output().ends_with(leaveEnding)) << tail(clock.player.output());
+    }
+    EXPECT_TRUE(cutInside) << "the hang-up never came in the middle of a frame";
 }
 
 class FatalSignalTest : public ::testing::TestWithParam<int> {};
