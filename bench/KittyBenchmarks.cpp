@@ -43,7 +43,7 @@ void kittyPass(benchmark::State& state)
 
 void kittyEditsPass(benchmark::State& state) { kittyPass<false>(state); }
 void kittyPatchesPass(benchmark::State& state) { kittyPass<true>(state); }
-BENCHMARK(kittyEditsPass)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(6)->Arg(9)->Unit(benchmark::kMicrosecond);
-BENCHMARK(kittyPatchesPass)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(6)->Arg(9)->Unit(benchmark::kMicrosecond);
+BENCHMARK(kittyEditsPass)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Arg(9)->Unit(benchmark::kMicrosecond);
+BENCHMARK(kittyPatchesPass)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Arg(9)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
