@@ -187,12 +187,15 @@ TEST_P(TextAsCharactersTest, CaptionsAndBannerAreWrittenAsTextWithNoBlockOverThe
 
 // Cells: 80 x 24 is a picture of 61 x 23 cells from column 9; 100 x 30 one of 77 x 29 from
 // column 11; 60 x 20 one of 51 x 19 from column 4. kitty 36 x 16 holds the screen reduced to
-// 288 x 216 pixels, 36 x 13.5 cells.
+// 288 x 216 pixels, 36 x 13.5 cells; kitty 80 x 24 one of 490 x 368, 61.25 x 23 cells from
+// column 9, where the time's middle, screen x 320, falls at column 9 + 30.625 and its row at
+// 168 / 480 of 23 rows, the date's middle (440, 240) at column 9 + 42.1, row 11.5.
 INSTANTIATE_TEST_SUITE_P(Terminals, TextAsCharactersTest,
                          ::testing::Values(TextCase{"cells80x24", TerminalKind::plain, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80},
                                            TextCase{"cells100x30", TerminalKind::plain, {100, 30, 8, 16}, 46, 10, 59, 14, 10, 80},
                                            TextCase{"cells60x20", TerminalKind::silent, {60, 20, 8, 16}, 26, 6, 34, 9, 0, 60},
-                                           TextCase{"kitty36x16", TerminalKind::kitty, {36, 16, 8, 16}, 14, 4, 20, 6, 0, 36}),
+                                           TextCase{"kitty36x16", TerminalKind::kitty, {36, 16, 8, 16}, 14, 4, 20, 6, 0, 36},
+                                           TextCase{"kitty80x24", TerminalKind::kitty, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ReducedCase {
@@ -206,7 +209,9 @@ void PrintTo(const ReducedCase& reducedCase, std::ostream* out) { *out << reduce
 class ReducedFrameTest : public ::testing::TestWithParam<ReducedCase> {};
 
 // An 80 x 24 window of 8 x 16 cells holds the screen reduced to 490 x 368 pixels, 62 x 23 cells
-// from column 9: partial updates keep the picture what a whole reduction of the screen gives.
+// from column 9: partial updates keep the picture what a whole reduction of the screen gives,
+// save the texts, which are written as characters: their glyphs' pixels and the cells the
+// characters stand on show their background.
 TEST_P(ReducedFrameTest, AWindowTooSmallShowsTheScreenReduced)
 {
 #ifndef DIALCLOCK_HAVE_LIBSIXEL
@@ -227,6 +232,27 @@ TEST_P(ReducedFrameTest, AWindowTooSmallShowsTheScreenReduced)
     ASSERT_TRUE(picture.problems().empty()) << picture.problems().front();
     ReducedPicture expected(490, 368);
     expected.rebuild(*run.screen);
+    // The texts' cells on the screen (the time, the date, the banner), blue wherever a reduced
+    // pixel's block meets them: reduced pixel i stands for screen pixels i * 640 / 490 up to the
+    // next one's start.
+    const auto meets = [](int index, int first, int end, int shown, int length) {
+        const int from = index * length / shown, to = std::max(from + 1, (index + 1) * length / shown);
+        return from <= end && to > first;
+    };
+    const Rect texts[] = {{288, 160, 64, 16}, {400, 232, 80, 16}, {0, 464, 640, 16}};
+    for (const Rect& text : texts)
+        for (int y = 0; y < 368; ++y)
+            for (int x = 0; x < 490; ++x)
+                if (meets(x, text.x, text.x + text.width - 1, 490, 640) && meets(y, text.y, text.y + text.height - 1, 368, 480))
+                    expected.fill({x, y, 1, 1}, Blue);
+    int characters = 0;
+    for (int row = 0; row < 23; ++row)
+        for (int column = 9; column < 9 + 62; ++column)
+            if (const TerminalPicture::Cell& cell = picture.cell(column, row); cell.foreground >= 0) {
+                expected.fill({(column - 9) * 8, row * 16, 8, 16}, static_cast<ColourIndex>(cell.background));
+                ++characters;
+            }
+    EXPECT_EQ(characters, 8 + 10) << "the two captions as characters over the picture";
     int differing = 0;
     if (GetParam().mode == Mode::kitty) {
         ASSERT_EQ(picture.kittyImages().size(), 1u);
