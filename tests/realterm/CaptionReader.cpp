@@ -120,7 +120,11 @@ std::optional<ShownPicture> findShownPicture(const Screenshot& shot)
                 ++blues;
             }
     if (right < 0) return std::nullopt;
-    const ShownPicture picture{left, top, right - left + 1, bottom - top + 1};
+    // A row of text below the picture on the terminal's own blue is not the picture: the
+    // picture's rows are blue at one edge or the other, where the banner's glyphs leave one.
+    int end = top;
+    while (end <= bottom && (blue(shot.at(left, end)) || blue(shot.at(right, end)))) ++end;
+    const ShownPicture picture{left, top, right - left + 1, end - top};
     // A reduced size keeps the shape to within one pixel, rounded down on one side.
     const bool pictureShape = std::abs(picture.width * Screen::height - picture.height * Screen::width) < Screen::width;
     const bool mostlyBlue = 2 * blues > static_cast<long>(picture.width) * picture.height;

@@ -91,6 +91,17 @@ TEST(CaptionReader, FindsThePictureAtEverySize)
         EXPECT_EQ(picture->width, width);
         EXPECT_EQ(picture->height, width * 3 / 4);
     }
+    // A row of text on the same blue just below the picture, narrower than it, as foot shows the
+    // banner under a reduced picture: not part of the picture.
+    Screenshot withTextBelow = reducedShot(screen, 504);
+    for (int y = margin + 378; y < margin + 378 + 8; ++y)
+        for (int x = margin + 20; x < margin + 480; ++x) {
+            std::uint8_t* rgb = &withTextBelow.rgb[(static_cast<std::size_t>(y) * withTextBelow.width + x) * 3];
+            rgb[0] = palette[Blue].red, rgb[1] = palette[Blue].green, rgb[2] = palette[Blue].blue;
+        }
+    const auto above = findShownPicture(withTextBelow);
+    ASSERT_TRUE(above);
+    EXPECT_EQ(above->height, 378);
     const auto doubled = findShownPicture(enlargedShot(screen, 2));
     ASSERT_TRUE(doubled);
     EXPECT_EQ(doubled->width, 1280);
