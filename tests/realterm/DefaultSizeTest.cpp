@@ -3,10 +3,10 @@
 // the dial must come out round on the screenshot, and the time and date must read back as the
 // clock's: from the picture's glyphs where it is shown whole, from the terminal's own text where
 // the picture is reduced and the captions are characters over it (kitty through its remote
-// control, xterm through its printer; foot has no way to give its text, so there only the
-// glyphs' absence is checked).
+// control, xterm through its printer, foot through a key that pipes its screen out).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -122,6 +122,23 @@ TextReading kittyRemoteControl()
             [socket](const RealTerminal&) { return output("kitty @ --to " + socket + " get-text 2>&1"); }};
 }
 
+// The screen's copy in `file` once it holds the bottom row, the banner's; `ask` asks for it again
+// every two seconds, bounded.
+std::string copyOnceWhole(const std::filesystem::path& file, const std::function<void()>& ask)
+{
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto askedAt = std::chrono::steady_clock::now() - std::chrono::seconds(2);
+    while ((text = fileText(file)).find("Stiskem") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        if (std::chrono::steady_clock::now() - askedAt >= std::chrono::seconds(2)) {
+            ask();
+            askedAt = std::chrono::steady_clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return text;
+}
+
 // xterm prints its screen as plain text to its printer command on "CSI i" (media copy), which
 // the test writes to the clock's terminal once the picture has settled.
 TextReading xtermPrinter()
@@ -134,18 +151,27 @@ TextReading xtermPrinter()
                 const auto home = terminal.desktop().home();
                 std::string tty = fileText(home / "tty.txt");
                 if (!tty.empty() && tty.back() == '\n') tty.pop_back();
-                if (const int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY); fd >= 0) {
-                    const char printScreen[] = "\x1b[i";
-                    (void)!write(fd, printScreen, sizeof printScreen - 1);
-                    close(fd);
-                }
-                // The copy is whole once it holds the bottom row, the banner's.
-                std::string text;
-                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-                while ((text = fileText(home / "screen.txt")).find("Stiskem") == std::string::npos &&
-                       std::chrono::steady_clock::now() < deadline)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                return text;
+                return copyOnceWhole(home / "screen.txt", [&] {
+                    if (const int fd = open(tty.c_str(), O_WRONLY | O_NOCTTY); fd >= 0) {
+                        const char printScreen[] = "\x1b[i";
+                        (void)!write(fd, printScreen, sizeof printScreen - 1);
+                        close(fd);
+                    }
+                });
+            }};
+}
+
+// foot pipes its visible text to a command on a key of its own, which the clock never sees; the
+// key reaches foot through weston's window on the X screen, under the pointer.
+TextReading footPipe()
+{
+    return {{"-o", "key-bindings.pipe-visible=[sh -c \"cat > screen.txt\"] Control+Shift+F12"}, plainClock(),
+            [](const RealTerminal& terminal) {
+                return copyOnceWhole(terminal.desktop().home() / "screen.txt", [&] {
+                    (void)!std::system(("DISPLAY=" + terminal.desktop().display() +
+                                        " xdotool mousemove 512 384 key ctrl+shift+F12 >/dev/null 2>&1")
+                                           .c_str());
+                });
             }};
 }
 
@@ -153,6 +179,7 @@ std::optional<TextReading> textReading(const TerminalKind& kind)
 {
     if (kind.name == "kitty") return kittyRemoteControl();
     if (kind.name == "xterm") return xtermPrinter();
+    if (kind.name == "foot") return footPipe();
     return std::nullopt;
 }
 
@@ -197,7 +224,7 @@ TEST_P(DefaultSizeTest, ShowsARoundDialAndTheTimeAndDate)
         std::cout << kind.name << ": its text has the time " << (text.find(stillTime) != std::string::npos ? "" : "not ")
                   << "and the date " << (text.find(stillDate) != std::string::npos ? "" : "not ") << "as characters\n";
     } else {
-        std::cout << kind.name << ": the captions are characters; this terminal gives no way to read its text back\n";
+        std::cout << kind.name << ": the captions are characters, and this terminal gives no way to read its text back\n";
     }
     if (reading && (text.find(stillTime) == std::string::npos || text.find(stillDate) == std::string::npos)) failed();
     if (reading) {
