@@ -3,9 +3,7 @@
 // The screen is drawn by the program and reduced by its ReducedPicture; the reading is
 // CaptionReader's. Usage: caption_margins [step]
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "CaptionReader.h"
 #include "platform/terminal/ReducedPicture.h"
@@ -20,8 +18,7 @@ using namespace dialclock::testing;
 int main(int argc, char** argv)
 {
     const int step = argc > 1 ? std::max(1, std::atoi(argv[1])) : 8;
-    std::ifstream in(DIALCLOCK_DATA_DIR "/kamenic.fon", std::ios::binary);
-    const FontImage font(std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    const FontImage& font = projectFont();
     const std::string captions[][2] = {{"08:27:43", "16.05.2019"}, {"19:56:30", "27.12.2084"}};
     std::cout << "width\tsmallest margin\tclosest pair\tpixels compared\tall read right\n";
     for (int width = Screen::width; width >= 64; width -= step) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "screen/Screen.h"
@@ -101,6 +103,15 @@ CharacterRead readCharacter(const Screenshot& shot, const std::vector<ShownCellP
 }
 
 }  // namespace
+
+const FontImage& projectFont()
+{
+    static const FontImage font = [] {
+        std::ifstream in(DIALCLOCK_DATA_DIR "/kamenic.fon", std::ios::binary);
+        return FontImage(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }();
+    return font;
+}
 
 ScreenSpan screenSpan(int index, int shown, int length)
 {

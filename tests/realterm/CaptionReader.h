@@ -14,6 +14,9 @@ class FontImage;
 
 namespace dialclock::testing {
 
+// The glyphs of the project's data/kamenic.fon, read once.
+const FontImage& projectFont();
+
 // Where the 640 × 480 picture stands on a screenshot, at any size: enlarged by a whole number,
 // as it is, or made smaller.
 struct ShownPicture {

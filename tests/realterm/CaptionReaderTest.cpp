@@ -1,8 +1,6 @@
 // The caption reader that the real-terminal tests use, on pictures made here: the clock's screen
 // drawn by the program, reduced by the program's own ReducedPicture (the reader reduces its glyphs
 // by a rule of its own, so the two are checked against each other) and laid on a black shot.
-#include <fstream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -15,15 +13,6 @@
 
 namespace dialclock::testing {
 namespace {
-
-const FontImage& projectFont()
-{
-    static const FontImage font = [] {
-        std::ifstream in(DIALCLOCK_DATA_DIR "/kamenic.fon", std::ios::binary);
-        return FontImage(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }();
-    return font;
-}
 
 // The dial with both captions; between them they hold every digit.
 Screen clockScreen(const std::string& time, const std::string& date)

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -35,15 +34,6 @@ constexpr double boundSeconds = 60;
 const FakedClock stillClock{"2019-05-16 08:27:43", 0};
 const std::string stillTime = "08:27:43";
 const std::string stillDate = "16.05.2019";
-
-const FontImage& projectFont()
-{
-    static const FontImage font = [] {
-        std::ifstream in(DIALCLOCK_DATA_DIR "/kamenic.fon", std::ios::binary);
-        return FontImage(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }();
-    return font;
-}
 
 // The screen once it has stopped changing with a round dial on it: the same shot twice running.
 struct SettledShot {
