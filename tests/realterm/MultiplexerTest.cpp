@@ -226,8 +226,8 @@ std::string multiplexerName(const ::testing::TestParamInfo<const Multiplexer*>& 
 
 INSTANTIATE_TEST_SUITE_P(Multiplexers, MultiplexerTest, ::testing::Values(&tmux(), &gnuScreen()), multiplexerName);
 
-// The dial on xterm's screenshot. tmux's pixel sizes are made up, so there the cells' shape is a
-// guess, and today's guess makes the dial 8 % taller than wide.
+// The dial on xterm's screenshot: both multiplexers pass xterm's cell size on to the program in
+// the pane's window size, which shapes the cells.
 class MultiplexerDialTest : public MultiplexerTest {};
 
 TEST_P(MultiplexerDialTest, ShowsTheDialRound)
@@ -238,12 +238,10 @@ TEST_P(MultiplexerDialTest, ShowsTheDialRound)
         const auto shot = terminal_->desktop().screenshot();
         return shot && roundDial(*shot, box = yellowBox(*shot));
     }, boundSeconds)) << "the dial is " << box.width() << " x " << box.height() << " pixels in " << multiplexer().name;
+    terminal_->keepScreenshot(multiplexer().name + "-dial");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screen, MultiplexerDialTest, ::testing::Values(&gnuScreen()), multiplexerName);
-#ifdef DIALCLOCK_TEST_ROUND_DIAL_IN_TMUX
-INSTANTIATE_TEST_SUITE_P(Tmux, MultiplexerDialTest, ::testing::Values(&tmux()), multiplexerName);
-#endif
+INSTANTIATE_TEST_SUITE_P(Multiplexers, MultiplexerDialTest, ::testing::Values(&tmux(), &gnuScreen()), multiplexerName);
 
 }  // namespace
 }  // namespace dialclock::testing
