@@ -2,7 +2,7 @@
 // leaves the alternate screen off), each inside xterm under Xvfb at xterm's default 80 × 24. After
 // the key that ends the clock the multiplexer's own copy of its screen must be clean and neither
 // its title nor xterm's changed; while it runs, that copy shows the captions and the banner as text,
-// and the dial is round on xterm's screenshot.
+// and on xterm's screenshot the dial is round and the text shows as characters alone.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
