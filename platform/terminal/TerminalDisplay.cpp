@@ -164,7 +164,6 @@ TerminalSize TerminalDisplay::measure() const
         size.columns = window.ws_col;
         size.rows = window.ws_row;
     }
-    if (environment_.insideTmux) return size;  // its pixel sizes are made up
     if (capabilities_.cellWidth > 0 && capabilities_.cellHeight > 0) {
         size.cellWidth = capabilities_.cellWidth;
         size.cellHeight = capabilities_.cellHeight;
@@ -176,6 +175,7 @@ TerminalSize TerminalDisplay::measure() const
         size.cellWidth = capabilities_.textAreaWidth / size.columns;
         size.cellHeight = capabilities_.textAreaHeight / size.rows;
     }
+    if (environment_.isStandInCellSize(size.cellWidth, size.cellHeight)) size.cellWidth = size.cellHeight = 0;
     return size;
 }
 

@@ -29,6 +29,7 @@ struct FrameCase {
     TerminalKind kind;
     std::string colorTerm;
     Mode mode;
+    bool insideTmux = false;
 };
 
 void PrintTo(const FrameCase& frameCase, std::ostream* out) { *out << frameCase.name; }
@@ -37,10 +38,16 @@ void PrintTo(const FrameCase& frameCase, std::ostream* out) { *out << frameCase.
 struct ClockOnTerminal {
     explicit ClockOnTerminal(const FrameCase& frameCase, PlayedSize size = {})
         : kind(frameCase.kind), player(frameCase.kind, size),
-          display(player.slave(), TerminalEnvironment{"xterm-256color", frameCase.colorTerm, false}, options(frameCase.kind))
+          display(player.slave(), environment(frameCase), options(frameCase.kind))
     {
         const auto font = defaultFontImage();
         fontFile.content.assign(font.begin(), font.end());
+    }
+
+    static TerminalEnvironment environment(const FrameCase& frameCase)
+    {
+        if (frameCase.insideTmux) return {"tmux-256color", frameCase.colorTerm, true};
+        return {"xterm-256color", frameCase.colorTerm, false};
     }
 
     static TerminalDisplay::Options options(TerminalKind kind)
@@ -276,6 +283,50 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReducedFrameTest,
                          ::testing::Values(ReducedCase{"kitty", TerminalKind::kitty, Mode::kitty},
                                            ReducedCase{"sixelLimitedToItsWindow", TerminalKind::sixelWindowLimit, Mode::sixel}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The first and last columns the picture covers: every cell of it is drawn on blue or in colour,
+// every cell round it is a black space. The bottom row, the banner's, is left out.
+std::pair<int, int> pictureColumns(const TerminalPicture& picture, const PlayedSize& size)
+{
+    int first = size.columns, last = -1;
+    for (int row = 0; row < size.rows - 1; ++row)
+        for (int column = 0; column < size.columns; ++column) {
+            const TerminalPicture::Cell& cell = picture.cell(column, row);
+            if (cell.glyph == " " && cell.background == Black) continue;
+            first = std::min(first, column);
+            last = std::max(last, column);
+        }
+    return {first, last};
+}
+
+// tmux gives a pane the cell size of its terminal: xterm's 6 x 13 cells make each half a cell
+// 13/12 as high as wide, so a pane of 80 x 23 holds 44 sub-pixel rows and 44 * 4/3 * 13/12 = 63.6
+// columns, 64 from column 8. Where that terminal told tmux nothing, the pane says 16 x 32, a
+// stand-in: the cells are taken as twice as high as wide, 44 * 4/3 = 58.7 columns, 59 from column
+// 10, and no picture of pixels is built on it, even where the terminal says it has sixel.
+TEST(TerminalDisplayTest, InsideTmuxThePaneCellSizeShapesTheCellsUnlessItIsTmuxsStandIn)
+{
+    struct PaneCase {
+        const char* name;
+        TerminalKind kind;
+        PlayedSize size;
+        int firstColumn, lastColumn;
+    };
+    const PaneCase cases[] = {
+        {"xterm's cells", TerminalKind::plain, {80, 23, 6, 13}, 8, 71},
+        {"the stand-in", TerminalKind::plain, {80, 23, 16, 32}, 10, 68},
+        {"the stand-in, sixel", TerminalKind::sixel, {80, 23, 16, 32}, 10, 68},
+    };
+    for (const PaneCase& c : cases) {
+        ClockOnTerminal run(FrameCase{c.name, c.kind, "", Mode::cells, true}, c.size);
+        runEightPasses(run);
+        EXPECT_EQ(run.display.mode(), Mode::cells) << c.name;
+        const TerminalPicture picture = run.decoded();
+        ASSERT_TRUE(picture.problems().empty()) << c.name << ": " << picture.problems().front();
+        EXPECT_EQ(pictureColumns(picture, c.size), std::make_pair(c.firstColumn, c.lastColumn)) << c.name;
+        run.display.restoreStartMode();
+    }
+}
 
 // foot reports its window as the sixel limit: once the window grows, the picture is exact, and
 // the answers to the questions asked again never reach the keys.
