@@ -1,0 +1,323 @@
+#include "platform/sdl/XImagePresenter.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#ifdef DIALCLOCK_HAVE_XSHM
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "platform/sdl/ScaledPicture.h"
+#include "platform/sdl/TrueColourPalette.h"
+#include "screen/Colour.h"
+#include "screen/Screen.h"
+#endif
+
+namespace dialclock {
+
+#ifdef DIALCLOCK_HAVE_XSHM
+namespace {
+
+// Without shared memory the pixels go out in bands of about this many bytes, so the client holds
+// no copy of the window: Xlib has written each band to the connection when XPutImage returns.
+constexpr int bandBytes = 64 * 1024;
+
+constexpr Rect wholePicture{0, 0, Screen::width, Screen::height};
+
+int hostByteOrder() { return std::endian::native == std::endian::little ? LSBFirst : MSBFirst; }
+
+bool hasDrawablePixels(const XImage* image)
+{
+    return image->bits_per_pixel == 16 || image->bits_per_pixel == 32;
+}
+
+// SDL prefers a direct-colour visual where the server has one, and gives its window a colour map
+// in which each channel's value is its own intensity: there, as in true colour, a pixel is its
+// channels' bits.
+bool hasChannelMasks(const Visual* visual)
+{
+    return visual != nullptr && (visual->c_class == TrueColor || visual->c_class == DirectColor);
+}
+
+// Only a server on this machine can attach the client's segment; one over the network might
+// attach a different segment that happens to have the same number on its own machine.
+bool isLocal(Display* display)
+{
+    const char* name = XDisplayString(display);
+    return name != nullptr && (name[0] == ':' || std::strncmp(name, "unix:", 5) == 0);
+}
+
+// Set by the error handler while a segment is being attached; the window runs on one thread.
+bool attachRefused = false;
+
+int noteAttachRefused(Display*, XErrorEvent*)
+{
+    attachRefused = true;
+    return 0;
+}
+
+// Whether the server attached the segment; it answers with an error where it cannot (no access
+// to the client's memory), which the one round trip here brings back.
+bool serverAttached(Display* display, XShmSegmentInfo& segment)
+{
+    XSync(display, False);
+    attachRefused = false;
+    const auto previous = XSetErrorHandler(noteAttachRefused);
+    const bool sent = XShmAttach(display, &segment) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return sent && !attachRefused;
+}
+
+void destroyImageStruct(XImage* image)
+{
+    image->data = nullptr;  // the pixels are not Xlib's to free
+    XDestroyImage(image);
+}
+
+class XWindowImage final : public XImagePresenter {
+public:
+    XWindowImage(SDL_Window* sdlWindow, Display* display, Window window, const XWindowAttributes& attributes,
+                 bool mayShare)
+        : sdlWindow_(sdlWindow), display_(display), window_(window), visual_(attributes.visual),
+          depth_(attributes.depth), shared_(mayShare),
+          colours_(paletteForMasks(static_cast<std::uint32_t>(visual_->red_mask),
+                                   static_cast<std::uint32_t>(visual_->green_mask),
+                                   static_cast<std::uint32_t>(visual_->blue_mask)))
+    {
+        XGCValues values{};
+        values.foreground = colours_[Black];
+        values.graphics_exposures = False;
+        gc_ = XCreateGC(display_, window_, GCForeground | GCGraphicsExposures, &values);
+    }
+
+    ~XWindowImage() override
+    {
+        dropImage();
+        XFreeGC(display_, gc_);
+        XFlush(display_);
+    }
+
+    XWindowImage(const XWindowImage&) = delete;
+    XWindowImage& operator=(const XWindowImage&) = delete;
+
+    // False where the window's pixels are of a size the picture cannot be drawn in.
+    bool placeFirst()
+    {
+        placeInWindow();
+        return image_ != nullptr || shown_.empty();
+    }
+
+    bool shared() const override { return shared_; }
+
+    void showChanged(const Screen& screen, const Rect& changed) override
+    {
+        if (placeInWindow()) {
+            showAll(&screen);
+            return;
+        }
+        send(screen, changed);
+        XFlush(display_);
+    }
+
+    void showAll(const Screen* screen) override
+    {
+        placeInWindow();
+        for (const Rect& bar : barsAround(shown_, windowWidth_, windowHeight_)) fill(bar);
+        if (screen != nullptr)
+            send(*screen, wholePicture);
+        else
+            fill(shown_);
+        XFlush(display_);
+    }
+
+private:
+    // Follows the window's size, as SDL last heard it from the server; true when it changed, and
+    // with it where the picture sits and the image it is drawn in.
+    bool placeInWindow()
+    {
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(sdlWindow_, &width, &height);
+        if (placed_ && width == windowWidth_ && height == windowHeight_) return false;
+        placed_ = true;
+        windowWidth_ = width;
+        windowHeight_ = height;
+        placement_ = placePicture(width, height);
+        shown_ = shownArea(placement_, width, height);
+        dropImage();
+        if (!shown_.empty() && !(shared_ && makeSharedImage())) {
+            shared_ = false;
+            makeBandImage();
+        }
+        return true;
+    }
+
+    bool makeSharedImage()
+    {
+        XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &segment_,
+                                        static_cast<unsigned>(shown_.width), static_cast<unsigned>(shown_.height));
+        if (image == nullptr) return false;
+        if (!hasDrawablePixels(image) || image->byte_order != hostByteOrder()) {
+            destroyImageStruct(image);
+            return false;
+        }
+        const auto bytes = static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(image->height);
+        segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (segment_.shmid < 0) {
+            destroyImageStruct(image);
+            return false;
+        }
+        segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
+        segment_.readOnly = True;
+        const bool mapped = segment_.shmaddr != reinterpret_cast<char*>(-1);
+        const bool attached = mapped && serverAttached(display_, segment_);
+        // Marked for removal at once: the segment then goes when both sides have let go of it, even
+        // if the program is killed.
+        shmctl(segment_.shmid, IPC_RMID, nullptr);
+        if (!attached) {
+            if (mapped) shmdt(segment_.shmaddr);
+            destroyImageStruct(image);
+            return false;
+        }
+        image->data = segment_.shmaddr;
+        image_ = image;
+        return true;
+    }
+
+    void makeBandImage()
+    {
+        XImage* image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
+                                     static_cast<unsigned>(shown_.width), 1, 32, 0);
+        if (image == nullptr) return;
+        if (!hasDrawablePixels(image)) {
+            destroyImageStruct(image);
+            return;
+        }
+        bandRows_ = std::clamp(bandBytes / image->bytes_per_line, 1, shown_.height);
+        image->height = bandRows_;
+        // Xlib reorders the bytes for a server of the other byte order.
+        image->byte_order = hostByteOrder();
+        band_.assign(static_cast<std::size_t>(image->bytes_per_line) * static_cast<std::size_t>(bandRows_), 0);
+        image->data = reinterpret_cast<char*>(band_.data());
+        image_ = image;
+    }
+
+    void dropImage()
+    {
+        if (image_ == nullptr) return;
+        if (shared_) {
+            // The server detaches after the puts sent before; the segment lives on until then.
+            XShmDetach(display_, &segment_);
+            shmdt(segment_.shmaddr);
+        }
+        destroyImageStruct(image_);
+        image_ = nullptr;
+        band_ = {};
+    }
+
+    void fill(const Rect& area)
+    {
+        if (area.empty()) return;
+        XFillRectangle(display_, window_, gc_, area.x, area.y, static_cast<unsigned>(area.width),
+                       static_cast<unsigned>(area.height));
+    }
+
+    // Draws `area` of the picture and sends the window pixels that show it.
+    void send(const Screen& screen, const Rect& area)
+    {
+        const Rect target = intersection(scaledArea(placement_, intersection(area, wholePicture)), shown_);
+        if (image_ == nullptr || target.empty()) return;
+        if (shared_)
+            sendShared(screen, area, target);
+        else
+            sendInBands(screen, area, target);
+    }
+
+    // The image covers `rows` window rows of the picture from window row `top`.
+    SurfacePixels imagePixels(int rows) const
+    {
+        return {reinterpret_cast<std::uint8_t*>(image_->data), image_->bytes_per_line, image_->bits_per_pixel / 8,
+                shown_.width, rows};
+    }
+
+    PicturePlacement placementInImage(int top) const
+    {
+        return {placement_.scale, placement_.left - shown_.x, placement_.top - top};
+    }
+
+    // The server reads the segment while it carries out the put, a few milliseconds at most, and
+    // the next second's drawing writes only pixels it then sends again: should a busy server read
+    // late, the put that follows still leaves every window pixel as the picture has it.
+    void sendShared(const Screen& screen, const Rect& area, const Rect& target)
+    {
+        scalePicture(screen, area, placementInImage(shown_.y), colours_, imagePixels(shown_.height));
+        XShmPutImage(display_, window_, gc_, image_, target.x - shown_.x, target.y - shown_.y, target.x, target.y,
+                     static_cast<unsigned>(target.width), static_cast<unsigned>(target.height), False);
+    }
+
+    void sendInBands(const Screen& screen, const Rect& area, const Rect& target)
+    {
+        const int bottom = target.y + target.height;
+        for (int top = target.y; top < bottom; top += bandRows_) {
+            const int rows = std::min(bandRows_, bottom - top);
+            scalePicture(screen, area, placementInImage(top), colours_, imagePixels(rows));
+            XPutImage(display_, window_, gc_, image_, target.x - shown_.x, 0, target.x, top,
+                      static_cast<unsigned>(target.width), static_cast<unsigned>(rows));
+        }
+    }
+
+    SDL_Window* sdlWindow_;
+    Display* display_;
+    Window window_;
+    Visual* visual_;
+    int depth_;
+    bool shared_;
+    MappedPalette colours_;
+    GC gc_ = nullptr;
+
+    bool placed_ = false;
+    int windowWidth_ = 0;
+    int windowHeight_ = 0;
+    PicturePlacement placement_;
+    Rect shown_;
+
+    XImage* image_ = nullptr;
+    XShmSegmentInfo segment_{};
+    std::vector<std::uint8_t> band_;
+    int bandRows_ = 1;
+};
+
+}  // namespace
+#endif
+
+std::unique_ptr<XImagePresenter> XImagePresenter::create(SDL_Window* window)
+{
+#ifdef DIALCLOCK_HAVE_XSHM
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    Display* display = info.info.x11.display;
+    const Window xWindow = info.info.x11.window;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, xWindow, &attributes) == 0 || !hasChannelMasks(attributes.visual))
+        return nullptr;
+    const bool mayShare = isLocal(display) && XShmQueryExtension(display) == True;
+    auto presenter = std::make_unique<XWindowImage>(window, display, xWindow, attributes, mayShare);
+    if (!presenter->placeFirst()) return nullptr;
+    return presenter;
+#else
+    (void)window;
+    return nullptr;
+#endif
+}
+
+}  // namespace dialclock
