@@ -151,7 +151,7 @@ startWindowManager() {
 # A server without shared memory, as a remote display is to the clock.
 withoutSharedMemory=(-extension MIT-SHM)
 
-# Unmapping the window shows the root window's pattern in its place; mapped again, it is exposed
+# Unmapping the window shows the root window's pattern (-retro) in its place; mapped again, it is exposed
 # and shows nothing of the clock until the clock draws it all again. With no window manager to
 # give it back, the keyboard's focus is set on it again as well.
 remapWindow() {
@@ -170,7 +170,7 @@ pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unsh
             surface | renderer) drawing=$option ;;
             unshared) drawing=unshared; server=("${withoutSharedMemory[@]}") ;;
             manager) manager=yes ;;
-            exposed) exposed=exposed ;;
+            exposed) exposed=exposed; server+=(-retro) ;;
             *) fail "unknown option $option" ;;
         esac
     done
