@@ -1,18 +1,21 @@
 #!/bin/bash
 # The desktop window at rest: runs dialclock full screen under Xvfb for a while and prints its
-# CPU time, wake-ups per second, time from start to the first frame on the screen, and peak RSS.
+# CPU time and the X server's, wake-ups per second, bytes a second written to the server, time
+# from start to the first frame on the screen, and peak RSS. Further arguments go to Xvfb
+# (`-extension MIT-SHM` takes shared memory away, as a remote display would).
 #
-#   bench/sdl_idle.sh BUILD/dialclock [SECONDS=60] [WIDTHxHEIGHT=1920x1080]
+#   bench/sdl_idle.sh BUILD/dialclock [SECONDS=60] [WIDTHxHEIGHT=1920x1080] [XVFB_OPTION...]
 set -eu
 dialclock=$(realpath "$1")
 seconds=${2:-60}
 size=${3:-1920x1080}
+xvfbOptions=("${@:4}")
 source=$(cd "$(dirname "$0")/.." && pwd)
 for tool in Xvfb import; do command -v "$tool" >/dev/null || { echo "needs $tool"; exit 77; }; done
 
 work=$(mktemp -d)
 cp "$source/data/kamenic.fon" "$work/"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "${xvfbOptions[@]}" 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $program $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
@@ -46,23 +49,37 @@ lookMilliseconds=$((($(date +%s%N) - one) / 1000000))
 
 sleep 2  # past start-up: measure the clock at rest
 ticks=$(getconf CLK_TCK)
-cpuTicks() { awk '{print $14 + $15}' "/proc/$program/stat"; }
-switches() { cat /proc/"$program"/task/*/status | awk '/ctxt_switches/ {sum += $2} END {print sum}'; }
+cpuTicks() { awk '{print $14 + $15}' "/proc/${1:-$program}/stat"; }
+writtenBytes() { awk '/^wchar/ {print $2}' "/proc/$program/io"; }
+# Voluntary switches are the waits the program itself ends in; the others are the scheduler's.
+switches() { cat /proc/"$program"/task/*/status | awk -v kind="^$1_ctxt_switches" '$0 ~ kind {sum += $2} END {print sum}'; }
 cpuBefore=$(cpuTicks)
-switchesBefore=$(switches)
+serverCpuBefore=$(cpuTicks $xvfb)
+writtenBefore=$(writtenBytes)
+switchesBefore=$(switches voluntary)
+preemptedBefore=$(switches nonvoluntary)
 sleep "$seconds"
 expectRunning "during the measurement"
 cpuAfter=$(cpuTicks)
-switchesAfter=$(switches)
+serverCpuAfter=$(cpuTicks $xvfb)
+writtenAfter=$(writtenBytes)
+switchesAfter=$(switches voluntary)
+preemptedAfter=$(switches nonvoluntary)
 peakKilobytes=$(awk '/VmHWM/ {print $2}' "/proc/$program/status")
 threads=$(ls /proc/$program/task | wc -l)
 
 cpuSeconds=$(awk -v t=$((cpuAfter - cpuBefore)) -v hz="$ticks" 'BEGIN {printf "%.2f", t / hz}')
 cpuShare=$(awk -v t=$((cpuAfter - cpuBefore)) -v hz="$ticks" -v s="$seconds" 'BEGIN {printf "%.3f", 100 * t / hz / s}')
+serverCpuShare=$(awk -v t=$((serverCpuAfter - serverCpuBefore)) -v hz="$ticks" -v s="$seconds" 'BEGIN {printf "%.3f", 100 * t / hz / s}')
+bytesPerSecond=$(awk -v n=$((writtenAfter - writtenBefore)) -v s="$seconds" 'BEGIN {printf "%.0f", n / s}')
 wakeups=$(awk -v n=$((switchesAfter - switchesBefore)) -v s="$seconds" 'BEGIN {printf "%.2f", n / s}')
-echo "| measure (${size}, Xvfb, ${seconds} s at rest) | value |"
+preempted=$(awk -v n=$((preemptedAfter - preemptedBefore)) -v s="$seconds" 'BEGIN {printf "%.2f", n / s}')
+echo "| measure (${size}, Xvfb ${xvfbOptions[*]}, ${seconds} s at rest) | value |"
 echo "|---|---|"
 echo "| CPU time | ${cpuSeconds} s (${cpuShare} % of a core) |"
-echo "| wake-ups (context switches, all ${threads} threads) | ${wakeups} per second |"
+echo "| the X server's CPU time | ${serverCpuShare} % of a core |"
+echo "| written to the X server | ${bytesPerSecond} bytes per second |"
+echo "| wake-ups (voluntary context switches, all ${threads} threads) | ${wakeups} per second |"
+echo "| preemptions (involuntary context switches) | ${preempted} per second |"
 echo "| start to first frame on screen | ${firstFrame} ms (each look ${lookMilliseconds} ms) |"
 echo "| peak RSS (VmHWM) | $((peakKilobytes / 1024)) MiB |"

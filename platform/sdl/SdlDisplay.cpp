@@ -298,8 +298,7 @@ bool SdlDisplay::enterGraphicsMode(const Screen& screen)
 void SdlDisplay::present()
 {
     if (screen_ == nullptr) return;
-    const Rect changed = screen_->damage().bounds();
-    if (!changed.empty()) presenter_->showChanged(*screen_, changed);
+    if (!screen_->damage().empty()) presenter_->showChanged(*screen_, screen_->damage());
 }
 
 void SdlDisplay::idle(std::chrono::nanoseconds limit)

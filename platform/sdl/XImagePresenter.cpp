@@ -17,6 +17,7 @@
 
 #include "platform/sdl/ScaledPicture.h"
 #include "platform/sdl/TrueColourPalette.h"
+#include "platform/sdl/DamageBands.h"
 #include "screen/Colour.h"
 #include "screen/Screen.h"
 #endif
@@ -31,6 +32,12 @@ namespace {
 constexpr int bandBytes = 64 * 1024;
 
 constexpr Rect wholePicture{0, 0, Screen::width, Screen::height};
+
+// The changes go out a band of picture rows at a time rather than as their bounding box, which
+// holds the whole square round a slanting hand: without shared memory every pixel sent is carried
+// over the connection, with it the server still copies each one. A put costs the server about as
+// much as a few pixels.
+constexpr int damageBandRows = 4;
 
 int hostByteOrder() { return std::endian::native == std::endian::little ? LSBFirst : MSBFirst; }
 
@@ -118,13 +125,14 @@ public:
 
     bool shared() const override { return shared_; }
 
-    void showChanged(const Screen& screen, const Rect& changed) override
+    void showChanged(const Screen& screen, const Damage& changed) override
     {
         if (placeInWindow()) {
             showAll(&screen);
             return;
         }
-        send(screen, changed);
+        damageBands(changed, damageBandRows, changedAreas_);
+        for (const Rect& area : changedAreas_) send(screen, area);
         XFlush(display_);
     }
 
@@ -294,6 +302,7 @@ private:
     XShmSegmentInfo segment_{};
     std::vector<std::uint8_t> band_;
     int bandRows_ = 1;
+    std::vector<Rect> changedAreas_;
 };
 
 }  // namespace
