@@ -256,6 +256,7 @@ std::unique_ptr<DisplayDevice> openSdlDisplay(WindowDrawing preferred)
     opened.drawing = preferred;
     if (openWindowWithinSeconds(opened, connectingSeconds, windowSeconds) != Opening::opened) return nullptr;
     std::unique_ptr<WindowPresenter> presenter;
+    const bool scaledByServer = opened.xImage != nullptr && opened.xImage->scaledByServer();
     switch (opened.drawing) {
     case WindowDrawing::sharedXImage:
     case WindowDrawing::xImage:
@@ -272,11 +273,12 @@ std::unique_ptr<DisplayDevice> openSdlDisplay(WindowDrawing preferred)
         SDL_Quit();
         return nullptr;
     }
-    return std::make_unique<SdlDisplay>(opened.window, std::move(presenter), opened.drawing);
+    return std::make_unique<SdlDisplay>(opened.window, std::move(presenter), opened.drawing, scaledByServer);
 }
 
-SdlDisplay::SdlDisplay(SDL_Window* window, std::unique_ptr<WindowPresenter> presenter, WindowDrawing drawing)
-    : window_(window), presenter_(std::move(presenter)), drawing_(drawing)
+SdlDisplay::SdlDisplay(SDL_Window* window, std::unique_ptr<WindowPresenter> presenter, WindowDrawing drawing,
+                       bool scaledByServer)
+    : window_(window), presenter_(std::move(presenter)), drawing_(drawing), scaledByServer_(scaledByServer)
 {
     SDL_ShowCursor(SDL_DISABLE);
     // Text input is on by default, and an input method may swallow or delay keys.

@@ -26,7 +26,8 @@ enum class WindowDrawing { sharedXImage, xImage, surface, renderer };
 // black bars.
 class SdlDisplay final : public DisplayDevice {
 public:
-    SdlDisplay(SDL_Window* window, std::unique_ptr<WindowPresenter> presenter, WindowDrawing drawing);
+    SdlDisplay(SDL_Window* window, std::unique_ptr<WindowPresenter> presenter, WindowDrawing drawing,
+               bool scaledByServer = false);
     ~SdlDisplay() override;
     SdlDisplay(const SdlDisplay&) = delete;
     SdlDisplay& operator=(const SdlDisplay&) = delete;
@@ -40,6 +41,8 @@ public:
     std::string pollKey() override;
 
     WindowDrawing drawing() const { return drawing_; }
+    // Whether the X server enlarges the picture, for an X image of the window's own.
+    bool scaledByServer() const { return scaledByServer_; }
 
 private:
     void handleEvent(const SDL_Event& event);
@@ -49,6 +52,7 @@ private:
     SDL_Window* window_;
     std::unique_ptr<WindowPresenter> presenter_;
     WindowDrawing drawing_;
+    bool scaledByServer_;
     const Screen* screen_ = nullptr;
     std::deque<std::string> keys_;
     // Keys that were down when the window appeared or got the focus: their first press is not

@@ -3,16 +3,18 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#ifdef DIALCLOCK_HAVE_XSHM
+#ifdef DIALCLOCK_HAVE_X_EXTENSIONS
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/sdl/ScaledPicture.h"
@@ -24,7 +26,7 @@
 
 namespace dialclock {
 
-#ifdef DIALCLOCK_HAVE_XSHM
+#ifdef DIALCLOCK_HAVE_X_EXTENSIONS
 namespace {
 
 // Without shared memory the pixels go out in bands of about this many bytes, so the client holds
@@ -90,6 +92,74 @@ void destroyImageStruct(XImage* image)
     XDestroyImage(image);
 }
 
+// Where the server enlarges the picture itself (the RENDER extension, nearest neighbour): the
+// image then holds the picture at its own 640 x 480, which the window's pixmap keeps a copy of.
+class ServerScaling {
+public:
+    // Nullptr where the server cannot scale a picture in the window's format.
+    static std::unique_ptr<ServerScaling> create(Display* display, Window window, Visual* visual, int depth)
+    {
+        int eventBase = 0;
+        int errorBase = 0;
+        int major = 0;
+        int minor = 0;
+        if (XRenderQueryExtension(display, &eventBase, &errorBase) == 0 ||
+            XRenderQueryVersion(display, &major, &minor) == 0 || (major == 0 && minor < 6))
+            return nullptr;
+        XRenderPictFormat* format = XRenderFindVisualFormat(display, visual);
+        if (format == nullptr) return nullptr;
+        return std::unique_ptr<ServerScaling>(new ServerScaling(display, window, format, depth));
+    }
+
+    ~ServerScaling()
+    {
+        XRenderFreePicture(display_, windowPicture_);
+        XRenderFreePicture(display_, picture_);
+        XFreePixmap(display_, pixmap_);
+    }
+    ServerScaling(const ServerScaling&) = delete;
+    ServerScaling& operator=(const ServerScaling&) = delete;
+
+    Drawable pixmap() const { return pixmap_; }
+
+    void setScale(int scale)
+    {
+        if (scale == scale_) return;
+        scale_ = scale;
+        // Maps window pixels to picture pixels: each picture pixel becomes a scale x scale block.
+        XTransform transform{};
+        transform.matrix[0][0] = XDoubleToFixed(1.0 / scale);
+        transform.matrix[1][1] = XDoubleToFixed(1.0 / scale);
+        transform.matrix[2][2] = XDoubleToFixed(1.0);
+        XRenderSetPictureTransform(display_, picture_, &transform);
+    }
+
+    // Copies the window pixels `target`, which show the picture placed at `placement`.
+    void show(const PicturePlacement& placement, const Rect& target)
+    {
+        XRenderComposite(display_, PictOpSrc, picture_, None, windowPicture_, target.x - placement.left,
+                         target.y - placement.top, 0, 0, target.x, target.y, static_cast<unsigned>(target.width),
+                         static_cast<unsigned>(target.height));
+    }
+
+private:
+    ServerScaling(Display* display, Window window, XRenderPictFormat* format, int depth)
+        : display_(display),
+          pixmap_(XCreatePixmap(display, window, Screen::width, Screen::height, static_cast<unsigned>(depth))),
+          picture_(XRenderCreatePicture(display, pixmap_, format, 0, nullptr)),
+          windowPicture_(XRenderCreatePicture(display, window, format, 0, nullptr))
+    {
+        // A user's SDL_RENDER_SCALE_QUALITY has no say here: the picture stays sharp.
+        XRenderSetPictureFilter(display_, picture_, const_cast<char*>(FilterNearest), nullptr, 0);
+    }
+
+    Display* display_;
+    Pixmap pixmap_;
+    Picture picture_;
+    Picture windowPicture_;
+    int scale_ = 0;
+};
+
 class XWindowImage final : public XImagePresenter {
 public:
     XWindowImage(SDL_Window* sdlWindow, Display* display, Window window, const XWindowAttributes& attributes,
@@ -98,17 +168,24 @@ public:
           depth_(attributes.depth), shared_(mayShare),
           colours_(paletteForMasks(static_cast<std::uint32_t>(visual_->red_mask),
                                    static_cast<std::uint32_t>(visual_->green_mask),
-                                   static_cast<std::uint32_t>(visual_->blue_mask)))
+                                   static_cast<std::uint32_t>(visual_->blue_mask))),
+          scaling_(ServerScaling::create(display, window, visual_, depth_))
     {
         XGCValues values{};
         values.foreground = colours_[Black];
         values.graphics_exposures = False;
         gc_ = XCreateGC(display_, window_, GCForeground | GCGraphicsExposures, &values);
+        if (scaling_) {
+            imageTarget_ = scaling_->pixmap();
+            imageArea_ = wholePicture;
+            makeImage();
+        }
     }
 
     ~XWindowImage() override
     {
         dropImage();
+        scaling_.reset();
         XFreeGC(display_, gc_);
         XFlush(display_);
     }
@@ -120,10 +197,11 @@ public:
     bool placeFirst()
     {
         placeInWindow();
-        return image_ != nullptr || shown_.empty();
+        return image_ != nullptr || imageArea_.empty();
     }
 
     bool shared() const override { return shared_; }
+    bool scaledByServer() const override { return scaling_ != nullptr; }
 
     void showChanged(const Screen& screen, const Damage& changed) override
     {
@@ -149,7 +227,8 @@ public:
 
 private:
     // Follows the window's size, as SDL last heard it from the server; true when it changed, and
-    // with it where the picture sits and the image it is drawn in.
+    // with it where the picture sits and, where the client enlarges the picture, the image it is
+    // drawn in.
     bool placeInWindow()
     {
         int width = 0;
@@ -161,18 +240,29 @@ private:
         windowHeight_ = height;
         placement_ = placePicture(width, height);
         shown_ = shownArea(placement_, width, height);
-        dropImage();
-        if (!shown_.empty() && !(shared_ && makeSharedImage())) {
-            shared_ = false;
-            makeBandImage();
+        if (scaling_) {
+            scaling_->setScale(placement_.scale);
+            return true;
         }
+        imageArea_ = shown_;
+        imagePlacement_ = placement_;
+        dropImage();
+        makeImage();
         return true;
+    }
+
+    void makeImage()
+    {
+        if (imageArea_.empty()) return;
+        if (shared_ && makeSharedImage()) return;
+        shared_ = false;
+        makeBandImage();
     }
 
     bool makeSharedImage()
     {
         XImage* image = XShmCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr, &segment_,
-                                        static_cast<unsigned>(shown_.width), static_cast<unsigned>(shown_.height));
+                                        static_cast<unsigned>(imageArea_.width), static_cast<unsigned>(imageArea_.height));
         if (image == nullptr) return false;
         if (!hasDrawablePixels(image) || image->byte_order != hostByteOrder()) {
             destroyImageStruct(image);
@@ -204,13 +294,13 @@ private:
     void makeBandImage()
     {
         XImage* image = XCreateImage(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, 0, nullptr,
-                                     static_cast<unsigned>(shown_.width), 1, 32, 0);
+                                     static_cast<unsigned>(imageArea_.width), 1, 32, 0);
         if (image == nullptr) return;
         if (!hasDrawablePixels(image)) {
             destroyImageStruct(image);
             return;
         }
-        bandRows_ = std::clamp(bandBytes / image->bytes_per_line, 1, shown_.height);
+        bandRows_ = std::clamp(bandBytes / image->bytes_per_line, 1, imageArea_.height);
         image->height = bandRows_;
         // Xlib reorders the bytes for a server of the other byte order.
         image->byte_order = hostByteOrder();
@@ -242,34 +332,39 @@ private:
     // Draws `area` of the picture and sends the window pixels that show it.
     void send(const Screen& screen, const Rect& area)
     {
-        const Rect target = intersection(scaledArea(placement_, intersection(area, wholePicture)), shown_);
+        const Rect picture = intersection(area, wholePicture);
+        const Rect target = intersection(scaledArea(imagePlacement_, picture), imageArea_);
         if (image_ == nullptr || target.empty()) return;
         if (shared_)
-            sendShared(screen, area, target);
+            sendShared(screen, picture, target);
         else
-            sendInBands(screen, area, target);
+            sendInBands(screen, picture, target);
+        if (scaling_) {
+            const Rect inWindow = intersection(scaledArea(placement_, picture), shown_);
+            if (!inWindow.empty()) scaling_->show(placement_, inWindow);
+        }
     }
 
-    // The image covers `rows` window rows of the picture from window row `top`.
+    // The image covers `rows` rows of the image area from row `top` on.
     SurfacePixels imagePixels(int rows) const
     {
         return {reinterpret_cast<std::uint8_t*>(image_->data), image_->bytes_per_line, image_->bits_per_pixel / 8,
-                shown_.width, rows};
+                imageArea_.width, rows};
     }
 
     PicturePlacement placementInImage(int top) const
     {
-        return {placement_.scale, placement_.left - shown_.x, placement_.top - top};
+        return {imagePlacement_.scale, imagePlacement_.left - imageArea_.x, imagePlacement_.top - top};
     }
 
     // The server reads the segment while it carries out the put, a few milliseconds at most, and
     // the next second's drawing writes only pixels it then sends again: should a busy server read
-    // late, the put that follows still leaves every window pixel as the picture has it.
+    // late, the put that follows still leaves every pixel as the picture has it.
     void sendShared(const Screen& screen, const Rect& area, const Rect& target)
     {
-        scalePicture(screen, area, placementInImage(shown_.y), colours_, imagePixels(shown_.height));
-        XShmPutImage(display_, window_, gc_, image_, target.x - shown_.x, target.y - shown_.y, target.x, target.y,
-                     static_cast<unsigned>(target.width), static_cast<unsigned>(target.height), False);
+        scalePicture(screen, area, placementInImage(imageArea_.y), colours_, imagePixels(imageArea_.height));
+        XShmPutImage(display_, imageTarget(), gc_, image_, target.x - imageArea_.x, target.y - imageArea_.y, target.x,
+                     target.y, static_cast<unsigned>(target.width), static_cast<unsigned>(target.height), False);
     }
 
     void sendInBands(const Screen& screen, const Rect& area, const Rect& target)
@@ -278,10 +373,12 @@ private:
         for (int top = target.y; top < bottom; top += bandRows_) {
             const int rows = std::min(bandRows_, bottom - top);
             scalePicture(screen, area, placementInImage(top), colours_, imagePixels(rows));
-            XPutImage(display_, window_, gc_, image_, target.x - shown_.x, 0, target.x, top,
+            XPutImage(display_, imageTarget(), gc_, image_, target.x - imageArea_.x, 0, target.x, top,
                       static_cast<unsigned>(target.width), static_cast<unsigned>(rows));
         }
     }
+
+    Drawable imageTarget() const { return scaling_ ? imageTarget_ : window_; }
 
     SDL_Window* sdlWindow_;
     Display* display_;
@@ -290,6 +387,7 @@ private:
     int depth_;
     bool shared_;
     MappedPalette colours_;
+    std::unique_ptr<ServerScaling> scaling_;
     GC gc_ = nullptr;
 
     bool placed_ = false;
@@ -298,6 +396,11 @@ private:
     PicturePlacement placement_;
     Rect shown_;
 
+    // The pixels the image holds, and how the picture is laid out in them: the window's, or the
+    // picture's own at scale 1 where the server enlarges it.
+    Drawable imageTarget_ = 0;
+    Rect imageArea_;
+    PicturePlacement imagePlacement_;
     XImage* image_ = nullptr;
     XShmSegmentInfo segment_{};
     std::vector<std::uint8_t> band_;
@@ -310,7 +413,7 @@ private:
 
 std::unique_ptr<XImagePresenter> XImagePresenter::create(SDL_Window* window)
 {
-#ifdef DIALCLOCK_HAVE_XSHM
+#ifdef DIALCLOCK_HAVE_X_EXTENSIONS
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return nullptr;

@@ -152,7 +152,9 @@ int main(int argc, char** argv)
         std::cerr << "no desktop window\n";
         return 3;
     }
-    std::cerr << "drawing: " << drawingName(static_cast<const SdlDisplay&>(*window).drawing()) << std::endl;
+    const auto& shown = static_cast<const SdlDisplay&>(*window);
+    std::cerr << "drawing: " << drawingName(shown.drawing()) << (shown.scaledByServer() ? ", scaled by the server" : "")
+              << std::endl;
     MovingThenFrozenTime time(std::stoi(argv[2]));
     FrameWritingDisplay display(*window, time, argv[1]);
     ErrorStreamConsole console;

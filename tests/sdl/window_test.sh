@@ -4,15 +4,19 @@
 #   window_test.sh DIALCLOCK SHOW_CLOCK CLOSE_WINDOW SILENT_X_SERVER CASE [ARGUMENTS]
 #
 # Cases:
-#   picture WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unshared] [manager] [exposed]
+#   picture WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unshared] [clientscaled]
+#           [manager] [exposed]
 #                                                  screenshot equals the frame, scaled and centred;
 #                                                  drawn into an X image of the window's own (sent
 #                                                  through shared memory, or without it on a server
-#                                                  that lacks MIT-SHM), into SDL's surface, or by the
-#                                                  renderer; with a window manager (openbox) running,
-#                                                  or none; after the window was unmapped and mapped
-#                                                  again, so that all of it must be drawn anew
-#   resized SCREEN WIDTH HEIGHT [unshared]         on a SCREEN (like 1920x1080) the window is made
+#                                                  that lacks MIT-SHM; enlarged by the server, or by
+#                                                  the clock on a server that lacks RENDER), into
+#                                                  SDL's surface, or by the renderer; with a window
+#                                                  manager (openbox) running, or none; after the
+#                                                  window was unmapped and mapped again, so that all
+#                                                  of it must be drawn anew
+#   resized SCREEN WIDTH HEIGHT [unshared] [clientscaled]
+#                                                  on a SCREEN (like 1920x1080) the window is made
 #                                                  WIDTH x HEIGHT and shows the frame scaled and
 #                                                  centred for that size
 #   keys                                           a letter, F1 and Escape end it; Shift does not
@@ -95,11 +99,15 @@ expectRunning() {
     kill -0 "$program" 2>/dev/null || fail "$1: the clock ended"
 }
 
-# What sdl_show_clock says it draws with, for each way of drawing a case asks for.
+# What sdl_show_clock says it draws with, for each way of drawing a case asks for; an X image is
+# enlarged by the server unless the case took RENDER away ($scaledBy).
+scaledBy=server
 drawingName() {
+    local byServer=""
+    [ "$scaledBy" = server ] && byServer=", scaled by the server"
     case "$1" in
-        shared) echo "shared X image" ;;
-        unshared) echo "X image" ;;
+        shared) echo "shared X image$byServer" ;;
+        unshared) echo "X image$byServer" ;;
         *) echo "$1" ;;
     esac
 }
@@ -148,8 +156,10 @@ startWindowManager() {
     fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
-# A server without shared memory, as a remote display is to the clock.
+# A server without shared memory, as a remote display is to the clock; and one that cannot
+# enlarge a picture.
 withoutSharedMemory=(-extension MIT-SHM)
+withoutRender=(-extension RENDER)
 
 # Unmapping the window shows the root window's pattern (-retro) in its place; mapped again, it is exposed
 # and shows nothing of the clock until the clock draws it all again. With no window manager to
@@ -162,13 +172,14 @@ remapWindow() {
     sleep 0.5
 }
 
-pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unshared] [manager] [exposed]
+pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unshared] [clientscaled] [manager] [exposed]
     local width=$1 height=$2 moving=$3 quality="" drawing=shared manager=no exposed="" server=()
     for option in "${@:4}"; do
         case "$option" in
             linear) quality=linear; export SDL_RENDER_SCALE_QUALITY=linear ;;
             surface | renderer) drawing=$option ;;
-            unshared) drawing=unshared; server=("${withoutSharedMemory[@]}") ;;
+            unshared) drawing=unshared; server+=("${withoutSharedMemory[@]}") ;;
+            clientscaled) scaledBy=client; server+=("${withoutRender[@]}") ;;
             manager) manager=yes ;;
             exposed) exposed=exposed; server+=(-retro) ;;
             *) fail "unknown option $option" ;;
@@ -179,7 +190,7 @@ pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unsh
     startShowClock "$moving" "$drawing"
     [ -n "$exposed" ] && remapWindow
     xwd -root -silent | convert xwd:- png:"$work/shot.png"
-    expectFrameShown "$work/shot.png" "$width" "$height" "${width}x${height} ${moving}s moving ${drawing} ${quality} ${exposed}"
+    expectFrameShown "$work/shot.png" "$width" "$height" "${width}x${height} ${moving}s moving ${drawing} ${scaledBy} ${quality} ${exposed}"
     xdotool key q
     expectEnd 3 "after the picture"
 }
@@ -188,9 +199,15 @@ pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unsh
 # out a new surface, which must be drawn in full.
 windowSize() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
 
-resizedCase() {  # SCREEN WIDTH HEIGHT [unshared]
+resizedCase() {  # SCREEN WIDTH HEIGHT [unshared] [clientscaled]
     local screen=$1 width=$2 height=$3 drawing=shared server=()
-    [ "${4:-}" = unshared ] && { drawing=unshared; server=("${withoutSharedMemory[@]}"); }
+    for option in "${@:4}"; do
+        case "$option" in
+            unshared) drawing=unshared; server+=("${withoutSharedMemory[@]}") ;;
+            clientscaled) scaledBy=client; server+=("${withoutRender[@]}") ;;
+            *) fail "unknown option $option" ;;
+        esac
+    done
     need xwininfo
     startXvfb "${screen%x*}" "${screen#*x}" "${server[@]}"
     startShowClock 0 "$drawing"
@@ -203,7 +220,7 @@ resizedCase() {  # SCREEN WIDTH HEIGHT [unshared]
     [ "$(windowSize "$window")" = "${width}x${height}" ] || fail "the window stayed $(windowSize "$window")"
     sleep 0.5
     xwd -id "$window" -silent | convert xwd:- png:"$work/shot.png"
-    expectFrameShown "$work/shot.png" "$width" "$height" "resized to ${width}x${height} ${drawing}"
+    expectFrameShown "$work/shot.png" "$width" "$height" "resized to ${width}x${height} ${drawing} ${scaledBy}"
     xdotool key q
     expectEnd 3 "after the resized picture"
 }
