@@ -1,7 +1,8 @@
 #!/bin/bash
 # The desktop window at rest: runs dialclock full screen under Xvfb for a while and prints its
 # CPU time and the X server's, wake-ups per second, bytes a second written to the server, time
-# from start to the first frame on the screen, and peak RSS. Further arguments go to Xvfb
+# from start to the first frame on the screen, and to the first wait at rest after it (five
+# starts, with first_wait.c preloaded, where a C compiler is at hand), and peak RSS. Further arguments go to Xvfb
 # (`-extension MIT-SHM` takes shared memory away, as a remote display would).
 #
 #   bench/sdl_idle.sh BUILD/dialclock [SECONDS=60] [WIDTHxHEIGHT=1920x1080] [XVFB_OPTION...]
@@ -47,6 +48,21 @@ one=$(date +%s%N)
 centrePixel >/dev/null
 lookMilliseconds=$((($(date +%s%N) - one) / 1000000))
 
+# Time to the first wait for events: the first frame has been sent by then.
+firstWaits=none
+if command -v cc >/dev/null && cc -shared -fPIC -O2 -o "$work/first_wait.so" "$source/bench/first_wait.c" -ldl 2>/dev/null; then
+    firstWaits=""
+    for _ in 1 2 3 4 5; do
+        rm -f "$work/first_wait"
+        (cd "$work" && DIALCLOCK_FIRST_WAIT="$work/first_wait" DIALCLOCK_STARTED_NS=$(date +%s%N) \
+            LD_PRELOAD="$work/first_wait.so" exec "$dialclock" >/dev/null 2>&1) &
+        other=$!
+        for _ in $(seq 200); do [ -s "$work/first_wait" ] && break; sleep 0.02; done
+        kill $other 2>/dev/null; wait $other 2>/dev/null
+        firstWaits+="$(cat "$work/first_wait" 2>/dev/null || echo '?') "
+    done
+fi
+
 sleep 2  # past start-up: measure the clock at rest
 ticks=$(getconf CLK_TCK)
 cpuTicks() { awk '{print $14 + $15}' "/proc/${1:-$program}/stat"; }
@@ -82,4 +98,5 @@ echo "| written to the X server | ${bytesPerSecond} bytes per second |"
 echo "| wake-ups (voluntary context switches, all ${threads} threads) | ${wakeups} per second |"
 echo "| preemptions (involuntary context switches) | ${preempted} per second |"
 echo "| start to first frame on screen | ${firstFrame} ms (each look ${lookMilliseconds} ms) |"
-echo "| peak RSS (VmHWM) | $((peakKilobytes / 1024)) MiB |"
+echo "| start to the first wait at rest (five starts beside the one measured) | ${firstWaits% } ms |"
+echo "| peak RSS (VmHWM) | $((peakKilobytes / 1024)) MiB (${peakKilobytes} kB) |"
