@@ -64,26 +64,28 @@ bool isLocal(Display* display)
     return name != nullptr && (name[0] == ':' || std::strncmp(name, "unix:", 5) == 0);
 }
 
-// Set by the error handler while a segment is being attached; the window runs on one thread.
-bool attachRefused = false;
+// Set by the error handler while requests are being tried; the window runs on one thread.
+bool requestRefused = false;
 
-int noteAttachRefused(Display*, XErrorEvent*)
+int noteRefusal(Display*, XErrorEvent*)
 {
-    attachRefused = true;
+    requestRefused = true;
     return 0;
 }
 
-// Whether the server attached the segment; it answers with an error where it cannot (no access
-// to the client's memory), which the one round trip here brings back.
-bool serverAttached(Display* display, XShmSegmentInfo& segment)
+// Whether the server carried out the requests `send` makes without an error, which the one round
+// trip here brings back: a server may refuse to attach the client's memory, or to make a picture
+// for a window of an unusual visual, and every later error is ignored.
+template <class Requests>
+bool serverAccepts(Display* display, Requests send)
 {
     XSync(display, False);
-    attachRefused = false;
-    const auto previous = XSetErrorHandler(noteAttachRefused);
-    const bool sent = XShmAttach(display, &segment) != 0;
+    requestRefused = false;
+    const auto previous = XSetErrorHandler(noteRefusal);
+    const bool sent = send();
     XSync(display, False);
     XSetErrorHandler(previous);
-    return sent && !attachRefused;
+    return sent && !requestRefused;
 }
 
 void destroyImageStruct(XImage* image)
@@ -108,7 +110,14 @@ public:
             return nullptr;
         XRenderPictFormat* format = XRenderFindVisualFormat(display, visual);
         if (format == nullptr) return nullptr;
-        return std::unique_ptr<ServerScaling>(new ServerScaling(display, window, format, depth));
+        std::unique_ptr<ServerScaling> scaling;
+        if (serverAccepts(display, [&] {
+                scaling.reset(new ServerScaling(display, window, format, depth));
+                scaling->setScale(1);
+                return true;
+            }))
+            return scaling;
+        return nullptr;
     }
 
     ~ServerScaling()
@@ -277,7 +286,7 @@ private:
         segment_.shmaddr = static_cast<char*>(shmat(segment_.shmid, nullptr, 0));
         segment_.readOnly = True;
         const bool mapped = segment_.shmaddr != reinterpret_cast<char*>(-1);
-        const bool attached = mapped && serverAttached(display_, segment_);
+        const bool attached = mapped && serverAccepts(display_, [&] { return XShmAttach(display_, &segment_) != 0; });
         // Marked for removal at once: the segment then goes when both sides have let go of it, even
         // if the program is killed.
         shmctl(segment_.shmid, IPC_RMID, nullptr);
