@@ -4,12 +4,13 @@
 #   window_test.sh DIALCLOCK SHOW_CLOCK CLOSE_WINDOW SILENT_X_SERVER CASE [ARGUMENTS]
 #
 # Cases:
-#   picture WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unshared] [clientscaled]
+#   picture WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unshared|network] [clientscaled]
 #           [manager] [exposed]
 #                                                  screenshot equals the frame, scaled and centred;
 #                                                  drawn into an X image of the window's own (sent
 #                                                  through shared memory, or without it on a server
-#                                                  that lacks MIT-SHM; enlarged by the server, or by
+#                                                  that lacks MIT-SHM or is reached over the network
+#                                                  (TCP to 127.0.0.1); enlarged by the server, or by
 #                                                  the clock on a server that lacks RENDER), into
 #                                                  SDL's surface, or by the renderer; with a window
 #                                                  manager (openbox) running, or none; after the
@@ -172,13 +173,14 @@ remapWindow() {
     sleep 0.5
 }
 
-pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unshared] [clientscaled] [manager] [exposed]
-    local width=$1 height=$2 moving=$3 quality="" drawing=shared manager=no exposed="" server=()
+pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unshared|network] [clientscaled] [manager] [exposed]
+    local width=$1 height=$2 moving=$3 quality="" drawing=shared manager=no exposed="" server=() network=no
     for option in "${@:4}"; do
         case "$option" in
             linear) quality=linear; export SDL_RENDER_SCALE_QUALITY=linear ;;
             surface | renderer) drawing=$option ;;
             unshared) drawing=unshared; server+=("${withoutSharedMemory[@]}") ;;
+            network) drawing=unshared; network=yes; server+=(-listen tcp) ;;
             clientscaled) scaledBy=client; server+=("${withoutRender[@]}") ;;
             manager) manager=yes ;;
             exposed) exposed=exposed; server+=(-retro) ;;
@@ -186,6 +188,8 @@ pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unsh
         esac
     done
     startXvfb "$width" "$height" "${server[@]}"
+    # The same server, through its TCP port: shared memory is then not even tried.
+    [ "$network" = yes ] && export DISPLAY="127.0.0.1$DISPLAY"
     [ "$manager" = yes ] && startWindowManager
     startShowClock "$moving" "$drawing"
     [ -n "$exposed" ] && remapWindow
