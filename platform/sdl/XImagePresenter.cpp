@@ -17,9 +17,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/sdl/DamageBands.h"
 #include "platform/sdl/ScaledPicture.h"
 #include "platform/sdl/TrueColourPalette.h"
-#include "platform/sdl/DamageBands.h"
 #include "screen/Colour.h"
 #include "screen/Screen.h"
 #endif
@@ -75,7 +75,8 @@ int noteRefusal(Display*, XErrorEvent*)
 
 // Whether the server carried out the requests `send` makes without an error, which the one round
 // trip here brings back: a server may refuse to attach the client's memory, or to make a picture
-// for a window of an unusual visual, and every later error is ignored.
+// for a window of an unusual visual. Once the clock runs, errors are ignored, so a refusal must be
+// found out here, where the window can still draw another way.
 template <class Requests>
 bool serverAccepts(Display* display, Requests send)
 {
