@@ -64,8 +64,8 @@ if command -v cc >/dev/null && cc -shared -fPIC -O2 -o "$work/first_wait.so" "$s
 fi
 
 sleep 2  # past start-up: measure the clock at rest
-ticks=$(getconf CLK_TCK)
-cpuTicks() { awk '{print $14 + $15}' "/proc/${1:-$program}/stat"; }
+# CPU time in nanoseconds, all threads, from the scheduler's own count (finer than stat's ticks).
+cpuTicks() { cat /proc/"${1:-$program}"/task/*/schedstat | awk '{sum += $1} END {printf "%d", sum}'; }
 writtenBytes() { awk '/^wchar/ {print $2}' "/proc/$program/io"; }
 # Voluntary switches are the waits the program itself ends in; the others are the scheduler's.
 switches() { cat /proc/"$program"/task/*/status | awk -v kind="^$1_ctxt_switches" '$0 ~ kind {sum += $2} END {print sum}'; }
@@ -84,16 +84,16 @@ preemptedAfter=$(switches nonvoluntary)
 peakKilobytes=$(awk '/VmHWM/ {print $2}' "/proc/$program/status")
 threads=$(ls /proc/$program/task | wc -l)
 
-cpuSeconds=$(awk -v t=$((cpuAfter - cpuBefore)) -v hz="$ticks" 'BEGIN {printf "%.2f", t / hz}')
-cpuShare=$(awk -v t=$((cpuAfter - cpuBefore)) -v hz="$ticks" -v s="$seconds" 'BEGIN {printf "%.3f", 100 * t / hz / s}')
-serverCpuShare=$(awk -v t=$((serverCpuAfter - serverCpuBefore)) -v hz="$ticks" -v s="$seconds" 'BEGIN {printf "%.3f", 100 * t / hz / s}')
+cpuPerSecond=$(awk -v t=$((cpuAfter - cpuBefore)) -v s="$seconds" 'BEGIN {printf "%.0f", t / 1000 / s}')
+cpuShare=$(awk -v t=$((cpuAfter - cpuBefore)) -v s="$seconds" 'BEGIN {printf "%.3f", 100 * t / 1e9 / s}')
+serverCpuPerSecond=$(awk -v t=$((serverCpuAfter - serverCpuBefore)) -v s="$seconds" 'BEGIN {printf "%.0f", t / 1000 / s}')
 bytesPerSecond=$(awk -v n=$((writtenAfter - writtenBefore)) -v s="$seconds" 'BEGIN {printf "%.0f", n / s}')
 wakeups=$(awk -v n=$((switchesAfter - switchesBefore)) -v s="$seconds" 'BEGIN {printf "%.2f", n / s}')
 preempted=$(awk -v n=$((preemptedAfter - preemptedBefore)) -v s="$seconds" 'BEGIN {printf "%.2f", n / s}')
 echo "| measure (${size}, Xvfb ${xvfbOptions[*]}, ${seconds} s at rest) | value |"
 echo "|---|---|"
-echo "| CPU time | ${cpuSeconds} s (${cpuShare} % of a core) |"
-echo "| the X server's CPU time | ${serverCpuShare} % of a core |"
+echo "| CPU time | ${cpuPerSecond} µs a second (${cpuShare} % of a core) |"
+echo "| the X server's CPU time | ${serverCpuPerSecond} µs a second |"
 echo "| written to the X server | ${bytesPerSecond} bytes per second |"
 echo "| wake-ups (voluntary context switches, all ${threads} threads) | ${wakeups} per second |"
 echo "| preemptions (involuntary context switches) | ${preempted} per second |"
