@@ -4,6 +4,7 @@
 #include <array>
 
 #include "screen/Screen.h"
+#include "screen/TextLayer.h"
 
 namespace dialclock {
 
@@ -19,6 +20,32 @@ constexpr std::array<int, 16> ansiNumber = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 1
 
 bool isBright(ColourIndex colour) { return colour >= 8; }
 
+bool bandHolds(const TextLayer::Cell& cell, int first, int end)
+{
+    return cell.holdsText() && cell.pixelRow < end && first < cell.pixelRow + TextLayer::cellHeight;
+}
+
+// The text record's rows that can hold a band reaching into screen rows [first, end).
+int firstTextRow(int first) { return TextLayer::rowOf(first - TextLayer::cellHeight + 1); }
+int lastTextRow(int end) { return TextLayer::rowOf(end - 1); }
+
+// The text cell whose 8 x 16 area holds screen pixel (x, y), or null.
+const TextLayer::Cell* textCellAt(const TextLayer& text, int x, int y)
+{
+    const int column = x / TextLayer::cellWidth;
+    for (int row = firstTextRow(y); row <= lastTextRow(y + 1); ++row)
+        if (const TextLayer::Cell& cell = text.at(column, row); bandHolds(cell, y, y + 1)) return &cell;
+    return nullptr;
+}
+
+bool touchesText(const TextLayer& text, const SourceRange& columns, const SourceRange& rows)
+{
+    for (int row = firstTextRow(rows.first); row <= lastTextRow(rows.end); ++row)
+        for (int column = columns.first / TextLayer::cellWidth; column <= (columns.end - 1) / TextLayer::cellWidth; ++column)
+            if (bandHolds(text.at(column, row), rows.first, rows.end)) return true;
+    return false;
+}
+
 }  // namespace
 
 ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x, int y)
@@ -26,10 +53,15 @@ ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x
     if (y >= layout.height) return Black;
     const SourceRange columns = sourceRange(x, layout.width, Screen::width);
     const SourceRange rows = sourceRange(y, layout.height, Screen::height);
+    const TextLayer& text = screen.text();
+    const bool nearText = touchesText(text, columns, rows);
     std::array<int, 16> counts{};
     for (int sy = rows.first; sy < rows.end; ++sy) {
         const auto row = screen.row(sy);
-        for (int sx = columns.first; sx < columns.end; ++sx) ++counts[row[static_cast<std::size_t>(sx)] & 0x0F];
+        for (int sx = columns.first; sx < columns.end; ++sx) {
+            const TextLayer::Cell* textCell = nearText ? textCellAt(text, sx, sy) : nullptr;
+            ++counts[(textCell ? textCell->background : row[static_cast<std::size_t>(sx)]) & 0x0F];
+        }
     }
     ColourIndex winner = Black;
     int fewest = 0;
@@ -78,6 +110,7 @@ ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
     // Most sub-pixels cover one colour only, which is then the answer; the rest are counted.
     const SourceRange columns = sourceColumns_[static_cast<std::size_t>(x)];
     const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
+    if (touchesText(screen.text(), columns, rows)) return subPixelColour(screen, layout_, x, y);
     const ColourIndex first = screen.row(rows.first)[static_cast<std::size_t>(columns.first)];
     for (int sy = rows.first; sy < rows.end; ++sy) {
         const auto row = screen.row(sy);

@@ -20,7 +20,9 @@ enum class CellColours {
 
 // The colour a sub-pixel of `layout` shows: of the screen pixels it covers, the colour that
 // covers fewest, so that a 1-pixel hand stays visible where averaging would lose it. Black below
-// the picture's last sub-pixel row.
+// the picture's last sub-pixel row. The pixels of a text cell count as the text's background:
+// the text is written as characters, and its glyphs must not also show as blocks in the cells
+// round them.
 ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x, int y);
 
 // Where the screen stands on the terminal's cells in a half-block layout.

@@ -75,6 +75,20 @@ void ReducedPicture::fill(const Rect& area, ColourIndex colour)
         std::fill_n(image_.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image_.width + left, std::max(0, right - left), colour);
 }
 
+void ReducedPicture::fillOver(const Rect& area, ColourIndex colour)
+{
+    if (area.empty()) return;
+    // The first reduced pixel whose block ends past the area's start, and the first that starts
+    // at or past its end.
+    int left = 0, right = 0, top = 0, bottom = 0;
+    while (left < image_.width && sourceRange(left, image_.width, Screen::width).end <= area.x) ++left;
+    for (right = left; right < image_.width && sourceRange(right, image_.width, Screen::width).first < area.x + area.width;) ++right;
+    while (top < image_.height && sourceRange(top, image_.height, Screen::height).end <= area.y) ++top;
+    for (bottom = top; bottom < image_.height && sourceRange(bottom, image_.height, Screen::height).first < area.y + area.height;)
+        ++bottom;
+    fill({left, top, right - left, bottom - top}, colour);
+}
+
 void ReducedPicture::reduce(const Screen& screen, const Rect& area)
 {
     for (int y = area.y; y < area.y + area.height; ++y)

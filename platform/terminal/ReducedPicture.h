@@ -26,6 +26,8 @@ public:
     Rect update(const Screen& screen, const Rect& area);
     // Paints `area` (reduced pixels, clipped to the picture) in one colour.
     void fill(const Rect& area, ColourIndex colour);
+    // Paints every reduced pixel whose block meets `area` (screen pixels) in one colour.
+    void fillOver(const Rect& area, ColourIndex colour);
 
     const IndexImage& image() const { return image_; }
     // The screen pixels that reduced pixel (x, y) stands for.

@@ -10,13 +10,19 @@ namespace dialclock {
 struct TerminalEnvironment {
     std::string term;       // TERM
     std::string colorTerm;  // COLORTERM
-    bool insideTmux = false;  // TMUX is set: the pixel sizes it reports are made up
+    bool insideTmux = false;  // TMUX is set
     bool insideScreen = false;  // STY is set: GNU screen
 
     static TerminalEnvironment fromProcess();
     bool isUsable() const { return !term.empty() && term != "dumb"; }
     bool isLinuxConsole() const { return term == "linux" || term.starts_with("linux-"); }
     bool hasTrueColour() const { return colorTerm == "truecolor" || colorTerm == "24bit"; }
+    // tmux gives a pane the cell size of the terminal it is attached to, or 16 x 32 pixels when
+    // that terminal told it none: a stand-in that says nothing about the cells.
+    bool isStandInCellSize(int cellWidth, int cellHeight) const
+    {
+        return insideTmux && cellWidth == 16 && cellHeight == 32;
+    }
     // tmux and GNU screen show an APC they do not know as a title, which stays after the clock.
     bool insideMultiplexer() const
     {

@@ -33,8 +33,6 @@ constexpr char synchronizedEnd[] = "\x1b[?2026l";
 constexpr char cursorHome[] = "\x1b[H";
 // How long the window keeps its size before it is asked about: a resize comes in a storm of them.
 constexpr std::chrono::milliseconds resizeSettle{150};
-// A reduced picture narrower than this shows its text as characters: the glyphs would not read.
-constexpr int narrowestReadableText = Screen::width / 2;
 
 // The kitty picture lies deep below the text, so an error report written later stays readable;
 // each patch lies one above the last. Both stay above the cells' background colours, which kitty
@@ -166,7 +164,6 @@ TerminalSize TerminalDisplay::measure() const
         size.columns = window.ws_col;
         size.rows = window.ws_row;
     }
-    if (environment_.insideTmux) return size;  // its pixel sizes are made up
     if (capabilities_.cellWidth > 0 && capabilities_.cellHeight > 0) {
         size.cellWidth = capabilities_.cellWidth;
         size.cellHeight = capabilities_.cellHeight;
@@ -178,6 +175,7 @@ TerminalSize TerminalDisplay::measure() const
         size.cellWidth = capabilities_.textAreaWidth / size.columns;
         size.cellHeight = capabilities_.textAreaHeight / size.rows;
     }
+    if (environment_.isStandInCellSize(size.cellWidth, size.cellHeight)) size.cellWidth = size.cellHeight = 0;
     return size;
 }
 
@@ -222,10 +220,10 @@ CellColours TerminalDisplay::cellColours() const
     return environment_.hasTrueColour() ? CellColours::trueColour : CellColours::ansi16;
 }
 
-bool TerminalDisplay::showsTextAsCharacters() const
-{
-    return mode_ == Mode::cells || (reduced_ && pixels_.reducedWidth < narrowestReadableText);
-}
+// A reduced picture shows its text as characters too: in each block the glyph's pixels win over
+// their background, so the glyphs thicken and '0' comes within a pixel of '8' (or is the same)
+// even a little below full size.
+bool TerminalDisplay::showsTextAsCharacters() const { return mode_ == Mode::cells || reduced_; }
 
 void TerminalDisplay::present()
 {
@@ -399,8 +397,17 @@ void TerminalDisplay::placeCharacters()
     blankUnderCharacters();
 }
 
+// The glyphs' own pixels go too, wherever they lie: the cells the characters land on need not
+// cover them.
 void TerminalDisplay::blankUnderCharacters()
 {
+    if (characters_.empty()) return;
+    const TextLayer& text = screen_->text();
+    for (int row = 0; row < TextLayer::rows; ++row)
+        for (int column = 0; column < TextLayer::columns; ++column)
+            if (const TextLayer::Cell& cell = text.at(column, row); cell.holdsText())
+                reduced_->fillOver({column * TextLayer::cellWidth, cell.pixelRow, TextLayer::cellWidth, TextLayer::cellHeight},
+                                   cell.background);
     for (const PlacedCharacter& character : characters_)
         reduced_->fill({(character.column - pixels_.column) * pixels_.cellWidth, (character.row - pixels_.row) * pixels_.cellHeight,
                         pixels_.cellWidth, pixels_.cellHeight},

@@ -2,11 +2,12 @@
 // leaves the alternate screen off), each inside xterm under Xvfb at xterm's default 80 × 24. After
 // the key that ends the clock the multiplexer's own copy of its screen must be clean and neither
 // its title nor xterm's changed; while it runs, that copy shows the captions and the banner as text,
-// and the dial is round on xterm's screenshot.
+// and on xterm's screenshot the dial is round and the text shows as characters alone.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -226,24 +227,42 @@ std::string multiplexerName(const ::testing::TestParamInfo<const Multiplexer*>& 
 
 INSTANTIATE_TEST_SUITE_P(Multiplexers, MultiplexerTest, ::testing::Values(&tmux(), &gnuScreen()), multiplexerName);
 
-// The dial on xterm's screenshot. tmux's pixel sizes are made up, so there the cells' shape is a
-// guess, and today's guess makes the dial 8 % taller than wide.
+bool lightCyan(const std::uint8_t* rgb) { return rgb[0] <= 100 && rgb[1] >= 200 && rgb[2] >= 200; }
+
+// A solid square of light cyan, `side` pixels or more: the date caption's or the banner's pixels
+// turned into half blocks. The strokes of xterm's 6 x 13 glyphs are one or two pixels wide.
+bool lightCyanBlock(const Screenshot& shot, int side)
+{
+    for (int y = 0; y + side <= shot.height; ++y)
+        for (int x = 0; x + side <= shot.width; ++x) {
+            bool solid = true;
+            for (int dy = 0; dy < side && solid; ++dy)
+                for (int dx = 0; dx < side && solid; ++dx) solid = lightCyan(shot.at(x + dx, y + dy));
+            if (solid) return true;
+        }
+    return false;
+}
+
+// The picture on xterm's screenshot: both multiplexers pass xterm's cell size on to the program
+// in the pane's window size, which shapes the cells, so the dial is round. The captions and the
+// banner show as characters alone, with none of their pixels as blocks in the cells round them.
 class MultiplexerDialTest : public MultiplexerTest {};
 
-TEST_P(MultiplexerDialTest, ShowsTheDialRound)
+TEST_P(MultiplexerDialTest, ShowsTheDialRoundAndNoTextAsBlocks)
 {
     startClock();
     Box box;
+    std::optional<Screenshot> shot;
     EXPECT_TRUE(waitUntil([&] {
-        const auto shot = terminal_->desktop().screenshot();
+        shot = terminal_->desktop().screenshot();
         return shot && roundDial(*shot, box = yellowBox(*shot));
     }, boundSeconds)) << "the dial is " << box.width() << " x " << box.height() << " pixels in " << multiplexer().name;
+    terminal_->keepScreenshot(multiplexer().name + "-dial");
+    ASSERT_TRUE(shot) << "no screenshot of " << multiplexer().name;
+    EXPECT_FALSE(lightCyanBlock(*shot, 4)) << "the date's or the banner's pixels show as blocks in " << multiplexer().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Screen, MultiplexerDialTest, ::testing::Values(&gnuScreen()), multiplexerName);
-#ifdef DIALCLOCK_TEST_ROUND_DIAL_IN_TMUX
-INSTANTIATE_TEST_SUITE_P(Tmux, MultiplexerDialTest, ::testing::Values(&tmux()), multiplexerName);
-#endif
+INSTANTIATE_TEST_SUITE_P(Multiplexers, MultiplexerDialTest, ::testing::Values(&tmux(), &gnuScreen()), multiplexerName);
 
 }  // namespace
 }  // namespace dialclock::testing

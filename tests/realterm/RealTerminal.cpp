@@ -137,7 +137,8 @@ std::vector<std::string> clockCommand(const FakedClock& clock)
 {
     // A sanitized program wants its runtime loaded first, and libfaketime comes before it.
     return {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-C", DIALCLOCK_DATA_DIR, "TZ=UTC",
-            "LD_PRELOAD=" + libfaketimePath(), "FAKETIME=@" + clock.start + " x" + std::to_string(clock.speed),
+            "LD_PRELOAD=" + libfaketimePath(),
+            "FAKETIME=" + (clock.speed == 0 ? clock.start : "@" + clock.start + " x" + std::to_string(clock.speed)),
             "FAKETIME_DONT_FAKE_MONOTONIC=1", "ASAN_OPTIONS=verify_asan_link_order=0", programPath()};
 }
 

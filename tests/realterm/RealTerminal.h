@@ -38,7 +38,8 @@ const TerminalKind& foot();
 // The programs of `kind` that are not installed, for a skip message.
 std::string missingPrograms(const TerminalKind& kind);
 
-// The faked wall clock the program runs on: it starts at `start` and runs `speed` times as fast.
+// The faked wall clock the program runs on: it starts at `start` and runs `speed` times as fast,
+// or stands still there at speed 0.
 struct FakedClock {
     std::string start = "2024-01-09 12:34:50";
     int speed = 10;

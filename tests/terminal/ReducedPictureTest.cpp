@@ -77,6 +77,33 @@ TEST(ReducedPictureTest, TheFullSizeIsTheScreenAndUpdatesMatchARebuild)
     EXPECT_EQ(updated.image().pixels, rebuilt.image().pixels);
 }
 
+// A text's glyphs are blanked wherever they lie: every reduced pixel whose block holds any pixel
+// of the area, and no other. At 490 of 640 columns, reduced column c starts at screen column
+// c * 640 / 490, rounded down: 220 at 287, 221 at 288, 269 at 351, 270 at 352. So x 288 to 351
+// (the time's cells) meets 221 to 269; in 367 of 480 rows, y 160 to 175 meets rows 123 (from
+// 160.9, so 160) to 134 (175.2). At half size a block is two pixels: x 3 to 4 meets 1 and 2.
+TEST(ReducedPictureTest, FillOverPaintsEveryBlockTheAreaMeets)
+{
+    struct Case {
+        int width;
+        Rect area;
+        int firstColumn, endColumn, firstRow, endRow;
+    };
+    for (const Case& c : {Case{490, {288, 160, 64, 16}, 221, 270, 123, 135}, Case{320, {3, 0, 2, 1}, 1, 3, 0, 1},
+                          Case{640, {5, 7, 3, 2}, 5, 8, 7, 9}}) {
+        Screen screen;
+        ReducedPicture reduced(c.width, c.width * 3 / 4);
+        reduced.rebuild(screen);
+        reduced.fillOver(c.area, Yellow);
+        const IndexImage& image = reduced.image();
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const bool inside = x >= c.firstColumn && x < c.endColumn && y >= c.firstRow && y < c.endRow;
+                ASSERT_EQ(image.at(x, y), inside ? Yellow : Black) << "width " << c.width << " at (" << x << ", " << y << ")";
+            }
+    }
+}
+
 TEST(PictureLayoutTest, ReducedToTheLargestSizeOfTheScreensShape)
 {
     struct Case {

@@ -262,6 +262,44 @@ TEST(CellRendererTest, TheBrightColourGoesInTheForegroundWhereBackgroundsAreDark
     EXPECT_FALSE(std::regex_search(out, std::regex("[[;]10[0-7][;m]"))) << "no bright background on the Linux console";
 }
 
+// The top and bottom halves of a decoded cell.
+std::pair<int, int> halves(const TerminalPicture::Cell& cell)
+{
+    if (cell.glyph == "\u2580") return {cell.foreground, cell.background};
+    if (cell.glyph == "\u2584") return {cell.background, cell.foreground};
+    if (cell.glyph == "\u2588") return {cell.foreground, cell.foreground};
+    return {cell.background, cell.background};
+}
+
+// 160 columns of 120 half cells over 640 x 480: a half cell is 4 x 4 pixels, a text cell (8 x 16)
+// two columns of two terminal rows, of which its character takes one. The rest of its pixels
+// show their background, and a pixel outside it still shows in a half cell that is partly text.
+TEST(CellRendererTest, TextShowsOnlyAsItsCharactersNotAsBlocksAround)
+{
+    Screen screen;
+    fillBox(screen, 0, 0, 639, 479, Blue);
+    // A solid glyph from pixel row 16: halves 4 to 7, terminal rows 2 and 3; its character goes
+    // on the cell nearest its middle, (3, 3).
+    fillBox(screen, 8, 16, 15, 31, Yellow);
+    screen.text().put(16, 1, 'A', Yellow, Blue);
+    // One from row 18, to row 33: its last two rows share half 8 (rows 32-35) with a red pixel
+    // below it in column 10 and with blue in column 11. Its character goes on (11, 3).
+    fillBox(screen, 40, 18, 47, 33, Yellow);
+    screen.text().put(18, 5, 'B', Yellow, Blue);
+    screen.setPixel(42, 35, LightRed);
+    CellRenderer renderer({0, 0, 160, 120}, 160, 61, CellColours::ansi16, false);
+    TerminalPicture picture(160, 61, 8, 16);
+    picture.feed(renderer.render(screen, true));
+    ASSERT_TRUE(picture.problems().empty()) << picture.problems().front();
+
+    EXPECT_EQ(picture.cell(3, 3).glyph, "A");
+    EXPECT_EQ(picture.cell(11, 3).glyph, "B");
+    const std::pair<int, int> blue{Blue, Blue};
+    for (const auto& [column, row] : {std::pair{2, 2}, {3, 2}, {2, 3}, {10, 3}, {11, 4}})
+        EXPECT_EQ(halves(picture.cell(column, row)), blue) << "cell " << column << ", " << row;
+    EXPECT_EQ(halves(picture.cell(10, 4)), std::make_pair(int{LightRed}, int{Blue}));
+}
+
 TEST(DamageRectanglesTest, FarApartChangesStaySeparateAndNeighboursMerge)
 {
     Damage damage;

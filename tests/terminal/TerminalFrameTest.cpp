@@ -29,6 +29,7 @@ struct FrameCase {
     TerminalKind kind;
     std::string colorTerm;
     Mode mode;
+    bool insideTmux = false;
 };
 
 void PrintTo(const FrameCase& frameCase, std::ostream* out) { *out << frameCase.name; }
@@ -37,10 +38,16 @@ void PrintTo(const FrameCase& frameCase, std::ostream* out) { *out << frameCase.
 struct ClockOnTerminal {
     explicit ClockOnTerminal(const FrameCase& frameCase, PlayedSize size = {})
         : kind(frameCase.kind), player(frameCase.kind, size),
-          display(player.slave(), TerminalEnvironment{"xterm-256color", frameCase.colorTerm, false}, options(frameCase.kind))
+          display(player.slave(), environment(frameCase), options(frameCase.kind))
     {
         const auto font = defaultFontImage();
         fontFile.content.assign(font.begin(), font.end());
+    }
+
+    static TerminalEnvironment environment(const FrameCase& frameCase)
+    {
+        if (frameCase.insideTmux) return {"tmux-256color", frameCase.colorTerm, true};
+        return {"xterm-256color", frameCase.colorTerm, false};
     }
 
     static TerminalDisplay::Options options(TerminalKind kind)
@@ -187,12 +194,15 @@ TEST_P(TextAsCharactersTest, CaptionsAndBannerAreWrittenAsTextWithNoBlockOverThe
 
 // Cells: 80 x 24 is a picture of 61 x 23 cells from column 9; 100 x 30 one of 77 x 29 from
 // column 11; 60 x 20 one of 51 x 19 from column 4. kitty 36 x 16 holds the screen reduced to
-// 288 x 216 pixels, 36 x 13.5 cells.
+// 288 x 216 pixels, 36 x 13.5 cells; kitty 80 x 24 one of 490 x 368, 61.25 x 23 cells from
+// column 9, where the time's middle, screen x 320, falls at column 9 + 30.625 and its row at
+// 168 / 480 of 23 rows, the date's middle (440, 240) at column 9 + 42.1, row 11.5.
 INSTANTIATE_TEST_SUITE_P(Terminals, TextAsCharactersTest,
                          ::testing::Values(TextCase{"cells80x24", TerminalKind::plain, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80},
                                            TextCase{"cells100x30", TerminalKind::plain, {100, 30, 8, 16}, 46, 10, 59, 14, 10, 80},
                                            TextCase{"cells60x20", TerminalKind::silent, {60, 20, 8, 16}, 26, 6, 34, 9, 0, 60},
-                                           TextCase{"kitty36x16", TerminalKind::kitty, {36, 16, 8, 16}, 14, 4, 20, 6, 0, 36}),
+                                           TextCase{"kitty36x16", TerminalKind::kitty, {36, 16, 8, 16}, 14, 4, 20, 6, 0, 36},
+                                           TextCase{"kitty80x24", TerminalKind::kitty, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ReducedCase {
@@ -206,7 +216,9 @@ void PrintTo(const ReducedCase& reducedCase, std::ostream* out) { *out << reduce
 class ReducedFrameTest : public ::testing::TestWithParam<ReducedCase> {};
 
 // An 80 x 24 window of 8 x 16 cells holds the screen reduced to 490 x 368 pixels, 62 x 23 cells
-// from column 9: partial updates keep the picture what a whole reduction of the screen gives.
+// from column 9: partial updates keep the picture what a whole reduction of the screen gives,
+// save the texts, which are written as characters: their glyphs' pixels and the cells the
+// characters stand on show their background.
 TEST_P(ReducedFrameTest, AWindowTooSmallShowsTheScreenReduced)
 {
 #ifndef DIALCLOCK_HAVE_LIBSIXEL
@@ -227,6 +239,27 @@ TEST_P(ReducedFrameTest, AWindowTooSmallShowsTheScreenReduced)
     ASSERT_TRUE(picture.problems().empty()) << picture.problems().front();
     ReducedPicture expected(490, 368);
     expected.rebuild(*run.screen);
+    // The texts' cells on the screen (the time, the date, the banner), blue wherever a reduced
+    // pixel's block meets them: reduced pixel i stands for screen pixels i * 640 / 490 up to the
+    // next one's start.
+    const auto meets = [](int index, int first, int end, int shown, int length) {
+        const int from = index * length / shown, to = std::max(from + 1, (index + 1) * length / shown);
+        return from <= end && to > first;
+    };
+    const Rect texts[] = {{288, 160, 64, 16}, {400, 232, 80, 16}, {0, 464, 640, 16}};
+    for (const Rect& text : texts)
+        for (int y = 0; y < 368; ++y)
+            for (int x = 0; x < 490; ++x)
+                if (meets(x, text.x, text.x + text.width - 1, 490, 640) && meets(y, text.y, text.y + text.height - 1, 368, 480))
+                    expected.fill({x, y, 1, 1}, Blue);
+    int characters = 0;
+    for (int row = 0; row < 23; ++row)
+        for (int column = 9; column < 9 + 62; ++column)
+            if (const TerminalPicture::Cell& cell = picture.cell(column, row); cell.foreground >= 0) {
+                expected.fill({(column - 9) * 8, row * 16, 8, 16}, static_cast<ColourIndex>(cell.background));
+                ++characters;
+            }
+    EXPECT_EQ(characters, 8 + 10) << "the two captions as characters over the picture";
     int differing = 0;
     if (GetParam().mode == Mode::kitty) {
         ASSERT_EQ(picture.kittyImages().size(), 1u);
@@ -250,6 +283,50 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReducedFrameTest,
                          ::testing::Values(ReducedCase{"kitty", TerminalKind::kitty, Mode::kitty},
                                            ReducedCase{"sixelLimitedToItsWindow", TerminalKind::sixelWindowLimit, Mode::sixel}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The first and last columns the picture covers: every cell of it is drawn on blue or in colour,
+// every cell round it is a black space. The bottom row, the banner's, is left out.
+std::pair<int, int> pictureColumns(const TerminalPicture& picture, const PlayedSize& size)
+{
+    int first = size.columns, last = -1;
+    for (int row = 0; row < size.rows - 1; ++row)
+        for (int column = 0; column < size.columns; ++column) {
+            const TerminalPicture::Cell& cell = picture.cell(column, row);
+            if (cell.glyph == " " && cell.background == Black) continue;
+            first = std::min(first, column);
+            last = std::max(last, column);
+        }
+    return {first, last};
+}
+
+// tmux gives a pane the cell size of its terminal: xterm's 6 x 13 cells make each half a cell
+// 13/12 as high as wide, so a pane of 80 x 23 holds 44 sub-pixel rows and 44 * 4/3 * 13/12 = 63.6
+// columns, 64 from column 8. Where that terminal told tmux nothing, the pane says 16 x 32, a
+// stand-in: the cells are taken as twice as high as wide, 44 * 4/3 = 58.7 columns, 59 from column
+// 10, and no picture of pixels is built on it, even where the terminal says it has sixel.
+TEST(TerminalDisplayTest, InsideTmuxThePaneCellSizeShapesTheCellsUnlessItIsTmuxsStandIn)
+{
+    struct PaneCase {
+        const char* name;
+        TerminalKind kind;
+        PlayedSize size;
+        int firstColumn, lastColumn;
+    };
+    const PaneCase cases[] = {
+        {"xterm's cells", TerminalKind::plain, {80, 23, 6, 13}, 8, 71},
+        {"the stand-in", TerminalKind::plain, {80, 23, 16, 32}, 10, 68},
+        {"the stand-in, sixel", TerminalKind::sixel, {80, 23, 16, 32}, 10, 68},
+    };
+    for (const PaneCase& c : cases) {
+        ClockOnTerminal run(FrameCase{c.name, c.kind, "", Mode::cells, true}, c.size);
+        runEightPasses(run);
+        EXPECT_EQ(run.display.mode(), Mode::cells) << c.name;
+        const TerminalPicture picture = run.decoded();
+        ASSERT_TRUE(picture.problems().empty()) << c.name << ": " << picture.problems().front();
+        EXPECT_EQ(pictureColumns(picture, c.size), std::make_pair(c.firstColumn, c.lastColumn)) << c.name;
+        run.display.restoreStartMode();
+    }
+}
 
 // foot reports its window as the sixel limit: once the window grows, the picture is exact, and
 // the answers to the questions asked again never reach the keys.
