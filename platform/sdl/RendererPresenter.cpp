@@ -31,9 +31,9 @@ RendererPresenter::~RendererPresenter()
     SDL_DestroyRenderer(renderer_);
 }
 
-void RendererPresenter::showChanged(const Screen& screen, const Rect& changed)
+void RendererPresenter::showChanged(const Screen& screen, const Damage& changed)
 {
-    upload(screen, changed);
+    upload(screen, changed.bounds());
     showTexture(true);
 }
 

@@ -17,7 +17,7 @@ public:
     RendererPresenter(const RendererPresenter&) = delete;
     RendererPresenter& operator=(const RendererPresenter&) = delete;
 
-    void showChanged(const Screen& screen, const Rect& changed) override;
+    void showChanged(const Screen& screen, const Damage& changed) override;
     void showAll(const Screen* screen) override;
 
 private:

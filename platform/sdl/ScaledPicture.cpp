@@ -69,6 +69,20 @@ Rect intersection(const Rect& a, const Rect& b)
     return {left, top, right - left, bottom - top};
 }
 
+Rect shownArea(const PicturePlacement& placement, int windowWidth, int windowHeight)
+{
+    return intersection(scaledArea(placement, {0, 0, Screen::width, Screen::height}), {0, 0, windowWidth, windowHeight});
+}
+
+std::array<Rect, 4> barsAround(const Rect& shown, int windowWidth, int windowHeight)
+{
+    if (shown.empty()) return {Rect{0, 0, windowWidth, windowHeight}, Rect{}, Rect{}, Rect{}};
+    const int below = shown.y + shown.height;
+    const int right = shown.x + shown.width;
+    return {Rect{0, 0, windowWidth, shown.y}, Rect{0, below, windowWidth, windowHeight - below},
+            Rect{0, shown.y, shown.x, shown.height}, Rect{right, shown.y, windowWidth - right, shown.height}};
+}
+
 Rect scalePicture(const Screen& screen, const Rect& area, const PicturePlacement& placement,
                   const MappedPalette& colours, const SurfacePixels& surface)
 {

@@ -25,6 +25,13 @@ Rect scaledArea(const PicturePlacement& placement, const Rect& area);
 
 Rect intersection(const Rect& a, const Rect& b);
 
+// The window pixels that show the picture: its scaled area, clipped to the window.
+Rect shownArea(const PicturePlacement& placement, int windowWidth, int windowHeight);
+
+// The rest of the window round `shown`: the bars above and below it across the whole width, and
+// those left and right of it; a bar the picture reaches is empty.
+std::array<Rect, 4> barsAround(const Rect& shown, int windowWidth, int windowHeight);
+
 // A window's pixels as SDL gives them: rows `pitch` bytes apart, 2 or 4 bytes a pixel in the
 // machine's byte order.
 struct SurfacePixels {

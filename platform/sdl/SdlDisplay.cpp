@@ -15,6 +15,7 @@
 #include "platform/sdl/RendererPresenter.h"
 #include "platform/sdl/SurfacePresenter.h"
 #include "platform/sdl/WindowManagerPresence.h"
+#include "platform/sdl/XImagePresenter.h"
 #include "platform/sdl/XProtocolErrors.h"
 #include "screen/Screen.h"
 
@@ -75,6 +76,7 @@ struct Opened {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
+    XImagePresenter* xImage = nullptr;
     WindowDrawing drawing = WindowDrawing::surface;
 };
 
@@ -102,11 +104,26 @@ SDL_Window* createFullScreenWindow(Uint32 extraFlags)
     return window;
 }
 
-bool createWindowWithSurface(Opened& opened)
+// The X image is tried before the surface: asking SDL for the surface makes it, a buffer of the
+// whole window's size that would then go unused.
+bool drawOnWindow(Opened& opened)
+{
+    if (opened.drawing == WindowDrawing::sharedXImage || opened.drawing == WindowDrawing::xImage) {
+        opened.xImage = XImagePresenter::create(opened.window).release();
+        if (opened.xImage != nullptr) {
+            opened.drawing = opened.xImage->shared() ? WindowDrawing::sharedXImage : WindowDrawing::xImage;
+            return true;
+        }
+        opened.drawing = WindowDrawing::surface;
+    }
+    return hasDrawableSurface(opened.window);
+}
+
+bool createWindowWithoutRenderer(Opened& opened)
 {
     opened.window = createFullScreenWindow(0);
     if (opened.window == nullptr) return false;
-    if (hasDrawableSurface(opened.window)) return true;
+    if (drawOnWindow(opened)) return true;
     SDL_DestroyWindow(opened.window);
     opened.window = nullptr;
     return false;
@@ -141,6 +158,7 @@ bool preparePicture(Opened& opened)
 
 void closeOpened(Opened& opened)
 {
+    delete opened.xImage;
     if (opened.texture != nullptr) SDL_DestroyTexture(opened.texture);
     if (opened.renderer != nullptr) SDL_DestroyRenderer(opened.renderer);
     if (opened.window != nullptr) SDL_DestroyWindow(opened.window);
@@ -151,12 +169,12 @@ enum class Opening { opened, refused, hung };
 
 bool createWindowAndPicture(Opened& opened)
 {
-    if (opened.drawing == WindowDrawing::surface && createWindowWithSurface(opened)) return true;
+    if (opened.drawing != WindowDrawing::renderer && createWindowWithoutRenderer(opened)) return true;
     opened.drawing = WindowDrawing::renderer;
     return createWindowAndRenderer(opened) && preparePicture(opened);
 }
 
-// Everything after SDL_Init up to the window's surface or texture, with plain data only: the
+// Everything after SDL_Init up to the window's image, surface or texture, with plain data only: the
 // watchdog may jump out of the middle of it.
 Opening openWindow(Opened& opened)
 {
@@ -238,20 +256,29 @@ std::unique_ptr<DisplayDevice> openSdlDisplay(WindowDrawing preferred)
     opened.drawing = preferred;
     if (openWindowWithinSeconds(opened, connectingSeconds, windowSeconds) != Opening::opened) return nullptr;
     std::unique_ptr<WindowPresenter> presenter;
-    if (opened.drawing == WindowDrawing::surface)
-        presenter = SurfacePresenter::create(opened.window);
-    else
+    const bool scaledByServer = opened.xImage != nullptr && opened.xImage->scaledByServer();
+    switch (opened.drawing) {
+    case WindowDrawing::sharedXImage:
+    case WindowDrawing::xImage:
+        presenter.reset(opened.xImage);
+        opened.xImage = nullptr;
+        break;
+    case WindowDrawing::surface: presenter = SurfacePresenter::create(opened.window); break;
+    case WindowDrawing::renderer:
         presenter = std::make_unique<RendererPresenter>(opened.renderer, opened.texture);
+        break;
+    }
     if (!presenter) {
         closeOpened(opened);
         SDL_Quit();
         return nullptr;
     }
-    return std::make_unique<SdlDisplay>(opened.window, std::move(presenter), opened.drawing);
+    return std::make_unique<SdlDisplay>(opened.window, std::move(presenter), opened.drawing, scaledByServer);
 }
 
-SdlDisplay::SdlDisplay(SDL_Window* window, std::unique_ptr<WindowPresenter> presenter, WindowDrawing drawing)
-    : window_(window), presenter_(std::move(presenter)), drawing_(drawing)
+SdlDisplay::SdlDisplay(SDL_Window* window, std::unique_ptr<WindowPresenter> presenter, WindowDrawing drawing,
+                       bool scaledByServer)
+    : window_(window), presenter_(std::move(presenter)), drawing_(drawing), scaledByServer_(scaledByServer)
 {
     SDL_ShowCursor(SDL_DISABLE);
     // Text input is on by default, and an input method may swallow or delay keys.
@@ -273,8 +300,7 @@ bool SdlDisplay::enterGraphicsMode(const Screen& screen)
 void SdlDisplay::present()
 {
     if (screen_ == nullptr) return;
-    const Rect changed = screen_->damage().bounds();
-    if (!changed.empty()) presenter_->showChanged(*screen_, changed);
+    if (!screen_->damage().empty()) presenter_->showChanged(*screen_, screen_->damage());
 }
 
 void SdlDisplay::idle(std::chrono::nanoseconds limit)

@@ -15,16 +15,19 @@ namespace dialclock {
 
 class WindowPresenter;
 
-// How the picture reaches the window: drawn into the window's own surface where SDL gives one
-// that can be drawn on, else through an SDL renderer; or through the renderer in any case.
-enum class WindowDrawing { surface, renderer };
+// How the picture reaches the window: on X, drawn into an X image of the module's own and sent
+// without waiting for the server, through shared memory where the server can read it; else into
+// the window's own surface where SDL gives one that can be drawn on; else through an SDL
+// renderer. Asked for the surface or the renderer, the window starts there.
+enum class WindowDrawing { sharedXImage, xImage, surface, renderer };
 
 // A full-screen desktop window (X11 or Wayland through SDL2) as display and keyboard. The
 // 640 x 480 picture is shown at the largest whole-number scale, nearest neighbour, centred on
 // black bars.
 class SdlDisplay final : public DisplayDevice {
 public:
-    SdlDisplay(SDL_Window* window, std::unique_ptr<WindowPresenter> presenter, WindowDrawing drawing);
+    SdlDisplay(SDL_Window* window, std::unique_ptr<WindowPresenter> presenter, WindowDrawing drawing,
+               bool scaledByServer = false);
     ~SdlDisplay() override;
     SdlDisplay(const SdlDisplay&) = delete;
     SdlDisplay& operator=(const SdlDisplay&) = delete;
@@ -38,6 +41,8 @@ public:
     std::string pollKey() override;
 
     WindowDrawing drawing() const { return drawing_; }
+    // Whether the X server enlarges the picture, for an X image of the window's own.
+    bool scaledByServer() const { return scaledByServer_; }
 
 private:
     void handleEvent(const SDL_Event& event);
@@ -47,6 +52,7 @@ private:
     SDL_Window* window_;
     std::unique_ptr<WindowPresenter> presenter_;
     WindowDrawing drawing_;
+    bool scaledByServer_;
     const Screen* screen_ = nullptr;
     std::deque<std::string> keys_;
     // Keys that were down when the window appeared or got the focus: their first press is not
@@ -55,8 +61,8 @@ private:
 };
 
 // Opens the desktop's window, or returns nullptr when no real desktop display (X11, Wayland)
-// answers within a few seconds. Asked for the surface, it falls back to the renderer where the
-// window has no surface to draw on.
-std::unique_ptr<DisplayDevice> openSdlDisplay(WindowDrawing preferred = WindowDrawing::surface);
+// answers within a few seconds. Each way of drawing falls back to the next where the window
+// does not allow it.
+std::unique_ptr<DisplayDevice> openSdlDisplay(WindowDrawing preferred = WindowDrawing::sharedXImage);
 
 }  // namespace dialclock

@@ -75,7 +75,7 @@ bool SurfacePresenter::takeSurface()
     return true;
 }
 
-void SurfacePresenter::showChanged(const Screen& screen, const Rect& changed)
+void SurfacePresenter::showChanged(const Screen& screen, const Damage& changed)
 {
     // SDL hands out a new surface after a size change; everything must be drawn on it.
     SDL_Surface* current = SDL_GetWindowSurface(window_);
@@ -83,7 +83,7 @@ void SurfacePresenter::showChanged(const Screen& screen, const Rect& changed)
         showAll(&screen);
         return;
     }
-    const Rect written = draw(screen, changed);
+    const Rect written = draw(screen, changed.bounds());
     if (written.empty()) return;
     const SDL_Rect rect{written.x, written.y, written.width, written.height};
     if (SDL_UpdateWindowSurfaceRects(window_, &rect, 1) != 0) showAll(&screen);

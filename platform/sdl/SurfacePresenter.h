@@ -17,7 +17,7 @@ public:
     // Nullptr when the window has no surface of 2 or 4 bytes a pixel.
     static std::unique_ptr<SurfacePresenter> create(SDL_Window* window);
 
-    void showChanged(const Screen& screen, const Rect& changed) override;
+    void showChanged(const Screen& screen, const Damage& changed) override;
     void showAll(const Screen* screen) override;
 
 private:

@@ -11,8 +11,8 @@ class WindowPresenter {
 public:
     virtual ~WindowPresenter() = default;
 
-    // Shows `changed` of the screen; the window shows the rest of it already.
-    virtual void showChanged(const Screen& screen, const Rect& changed) = 0;
+    // Shows the changed pixels of the screen; the window shows the rest of it already.
+    virtual void showChanged(const Screen& screen, const Damage& changed) = 0;
 
     // Shows everything again, after an expose, a new window size or a lost device; with no screen,
     // only black.

@@ -2,10 +2,10 @@
 // seconds and then stands still. Once it stands still, the picture the window should show is
 // written as a PPM file, for a screenshot to be compared against.
 //
-//   sdl_show_clock FRAME.ppm MOVING_SECONDS [renderer]
+//   sdl_show_clock FRAME.ppm MOVING_SECONDS [surface|renderer]
 //
-// With "renderer" the window is drawn through SDL's renderer even where it has a surface. Says on
-// the standard error which way it draws. Exits 3 when no desktop window opens; otherwise like the
+// With "surface" or "renderer" the window starts with that way of drawing rather than an X image
+// of its own. Says on the standard error which way it draws. Exits 3 when no desktop window opens; otherwise like the
 // program, on a key.
 #include <algorithm>
 #include <chrono>
@@ -124,22 +124,37 @@ public:
     }
 };
 
+const char* drawingName(WindowDrawing drawing)
+{
+    switch (drawing) {
+    case WindowDrawing::sharedXImage: return "shared X image";
+    case WindowDrawing::xImage: return "X image";
+    case WindowDrawing::surface: return "surface";
+    case WindowDrawing::renderer: return "renderer";
+    }
+    return "unknown";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const bool renderer = argc == 4 && std::string(argv[3]) == "renderer";
-    if (argc != 3 && !renderer) {
-        std::cerr << "usage: sdl_show_clock FRAME.ppm MOVING_SECONDS [renderer]\n";
+    const std::string asked = argc == 4 ? argv[3] : "";
+    if ((argc != 3 && argc != 4) || (argc == 4 && asked != "surface" && asked != "renderer")) {
+        std::cerr << "usage: sdl_show_clock FRAME.ppm MOVING_SECONDS [surface|renderer]\n";
         return 2;
     }
-    const std::unique_ptr<DisplayDevice> window = openSdlDisplay(renderer ? WindowDrawing::renderer : WindowDrawing::surface);
+    const WindowDrawing preferred = asked == "surface"    ? WindowDrawing::surface
+                                    : asked == "renderer" ? WindowDrawing::renderer
+                                                          : WindowDrawing::sharedXImage;
+    const std::unique_ptr<DisplayDevice> window = openSdlDisplay(preferred);
     if (!window) {
         std::cerr << "no desktop window\n";
         return 3;
     }
-    const auto drawing = static_cast<const SdlDisplay&>(*window).drawing();
-    std::cerr << "drawing: " << (drawing == WindowDrawing::surface ? "surface" : "renderer") << std::endl;
+    const auto& shown = static_cast<const SdlDisplay&>(*window);
+    std::cerr << "drawing: " << drawingName(shown.drawing()) << (shown.scaledByServer() ? ", scaled by the server" : "")
+              << std::endl;
     MovingThenFrozenTime time(std::stoi(argv[2]));
     FrameWritingDisplay display(*window, time, argv[1]);
     ErrorStreamConsole console;

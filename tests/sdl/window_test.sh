@@ -4,11 +4,20 @@
 #   window_test.sh DIALCLOCK SHOW_CLOCK CLOSE_WINDOW SILENT_X_SERVER CASE [ARGUMENTS]
 #
 # Cases:
-#   picture WIDTH HEIGHT MOVING_SECONDS [linear] [renderer] [manager]
+#   picture WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unshared|network] [clientscaled]
+#           [manager] [exposed]
 #                                                  screenshot equals the frame, scaled and centred;
-#                                                  drawn into the window's surface, or by the renderer;
-#                                                  with a window manager (openbox) running, or none
-#   resized SCREEN WIDTH HEIGHT                    on a SCREEN (like 1920x1080) the window is made
+#                                                  drawn into an X image of the window's own (sent
+#                                                  through shared memory, or without it on a server
+#                                                  that lacks MIT-SHM or is reached over the network
+#                                                  (TCP to 127.0.0.1); enlarged by the server, or by
+#                                                  the clock on a server that lacks RENDER), into
+#                                                  SDL's surface, or by the renderer; with a window
+#                                                  manager (openbox) running, or none; after the
+#                                                  window was unmapped and mapped again, so that all
+#                                                  of it must be drawn anew
+#   resized SCREEN WIDTH HEIGHT [unshared] [clientscaled]
+#                                                  on a SCREEN (like 1920x1080) the window is made
 #                                                  WIDTH x HEIGHT and shows the frame scaled and
 #                                                  centred for that size
 #   keys                                           a letter, F1 and Escape end it; Shift does not
@@ -44,9 +53,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-startXvfb() {  # WIDTH HEIGHT
+startXvfb() {  # WIDTH HEIGHT [XVFB_OPTIONS]
     need Xvfb xdotool xwd convert compare
-    Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp "${@:3}" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
@@ -91,17 +100,32 @@ expectRunning() {
     kill -0 "$program" 2>/dev/null || fail "$1: the clock ended"
 }
 
+# What sdl_show_clock says it draws with, for each way of drawing a case asks for; an X image is
+# enlarged by the server unless the case took RENDER away ($scaledBy).
+scaledBy=server
+drawingName() {
+    local byServer=""
+    [ "$scaledBy" = server ] && byServer=", scaled by the server"
+    case "$1" in
+        shared) echo "shared X image$byServer" ;;
+        unshared) echo "X image$byServer" ;;
+        *) echo "$1" ;;
+    esac
+}
+
 # Starts the clock moving for $1 seconds and waits until it has written the frame it then shows.
 startShowClock() {  # MOVING_SECONDS DRAWING
-    local moving=$1 drawing=$2
-    start "$showClock" "$work/frame.ppm" "$moving" ${drawing/surface/}
+    local moving=$1 drawing=$2 asked=""
+    [ "$drawing" = surface ] || [ "$drawing" = renderer ] && asked=$drawing
+    start "$showClock" "$work/frame.ppm" "$moving" $asked
     for _ in $(seq $(((moving + 10) * 20))); do
         [ -s "$work/frame.ppm" ] && break
         kill -0 "$program" 2>/dev/null || fail "ended early: $(cat "$work/program.log")"
         sleep 0.05
     done
     [ -s "$work/frame.ppm" ] || fail "no frame was written"
-    grep -qx "drawing: $drawing" "$work/program.log" || fail "not drawn by the $drawing: $(cat "$work/program.log")"
+    grep -qx "drawing: $(drawingName "$drawing")" "$work/program.log" ||
+        fail "not drawn with the $(drawingName "$drawing"): $(cat "$work/program.log")"
     sleep 0.5
 }
 
@@ -133,21 +157,44 @@ startWindowManager() {
     fail "openbox did not start: $(cat "$work/openbox.log")"
 }
 
-pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [renderer] [manager]
-    local width=$1 height=$2 moving=$3 quality="" drawing=surface manager=no
+# A server without shared memory, as a remote display is to the clock; and one that cannot
+# enlarge a picture.
+withoutSharedMemory=(-extension MIT-SHM)
+withoutRender=(-extension RENDER)
+
+# Unmapping the window shows the root window's pattern (-retro) in its place; mapped again, it is exposed
+# and shows nothing of the clock until the clock draws it all again. With no window manager to
+# give it back, the keyboard's focus is set on it again as well.
+remapWindow() {
+    waitForWindow
+    xdotool windowunmap --sync "$window"
+    xdotool windowmap --sync "$window"
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+}
+
+pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unshared|network] [clientscaled] [manager] [exposed]
+    local width=$1 height=$2 moving=$3 quality="" drawing=shared manager=no exposed="" server=() network=no
     for option in "${@:4}"; do
         case "$option" in
             linear) quality=linear; export SDL_RENDER_SCALE_QUALITY=linear ;;
-            renderer) drawing=renderer ;;
+            surface | renderer) drawing=$option ;;
+            unshared) drawing=unshared; server+=("${withoutSharedMemory[@]}") ;;
+            network) drawing=unshared; network=yes; server+=(-listen tcp) ;;
+            clientscaled) scaledBy=client; server+=("${withoutRender[@]}") ;;
             manager) manager=yes ;;
+            exposed) exposed=exposed; server+=(-retro) ;;
             *) fail "unknown option $option" ;;
         esac
     done
-    startXvfb "$width" "$height"
+    startXvfb "$width" "$height" "${server[@]}"
+    # The same server, through its TCP port: shared memory is then not even tried.
+    [ "$network" = yes ] && export DISPLAY="127.0.0.1$DISPLAY"
     [ "$manager" = yes ] && startWindowManager
     startShowClock "$moving" "$drawing"
+    [ -n "$exposed" ] && remapWindow
     xwd -root -silent | convert xwd:- png:"$work/shot.png"
-    expectFrameShown "$work/shot.png" "$width" "$height" "${width}x${height} ${moving}s moving ${drawing} ${quality}"
+    expectFrameShown "$work/shot.png" "$width" "$height" "${width}x${height} ${moving}s moving ${drawing} ${scaledBy} ${quality} ${exposed}"
     xdotool key q
     expectEnd 3 "after the picture"
 }
@@ -156,11 +203,18 @@ pictureCase() {  # WIDTH HEIGHT MOVING_SECONDS [linear] [renderer] [manager]
 # out a new surface, which must be drawn in full.
 windowSize() { xwininfo -id "$1" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
 
-resizedCase() {  # SCREEN WIDTH HEIGHT
-    local screen=$1 width=$2 height=$3
+resizedCase() {  # SCREEN WIDTH HEIGHT [unshared] [clientscaled]
+    local screen=$1 width=$2 height=$3 drawing=shared server=()
+    for option in "${@:4}"; do
+        case "$option" in
+            unshared) drawing=unshared; server+=("${withoutSharedMemory[@]}") ;;
+            clientscaled) scaledBy=client; server+=("${withoutRender[@]}") ;;
+            *) fail "unknown option $option" ;;
+        esac
+    done
     need xwininfo
-    startXvfb "${screen%x*}" "${screen#*x}"
-    startShowClock 0 surface
+    startXvfb "${screen%x*}" "${screen#*x}" "${server[@]}"
+    startShowClock 0 "$drawing"
     waitForWindow
     xdotool windowsize "$window" "$width" "$height"
     for _ in $(seq 40); do
@@ -170,7 +224,7 @@ resizedCase() {  # SCREEN WIDTH HEIGHT
     [ "$(windowSize "$window")" = "${width}x${height}" ] || fail "the window stayed $(windowSize "$window")"
     sleep 0.5
     xwd -id "$window" -silent | convert xwd:- png:"$work/shot.png"
-    expectFrameShown "$work/shot.png" "$width" "$height" "resized to ${width}x${height}"
+    expectFrameShown "$work/shot.png" "$width" "$height" "resized to ${width}x${height} ${drawing} ${scaledBy}"
     xdotool key q
     expectEnd 3 "after the resized picture"
 }
