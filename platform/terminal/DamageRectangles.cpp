@@ -1,13 +1,12 @@
 #include "platform/terminal/DamageRectangles.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 namespace dialclock {
 
 namespace {
-
-// Extra pixels worth covering to save one more piece's header.
-constexpr int mergeAllowance = 2048;
 
 int area(const Rect& rect) { return rect.width * rect.height; }
 
@@ -37,14 +36,19 @@ Rect bandBounds(const Damage& damage, int top, int bottom)
 
 }  // namespace
 
-std::vector<Rect> damageRectangles(const Damage& damage, int bandHeight)
+std::vector<Rect> damageRectangles(const Damage& damage, int bandHeight, int mergeAllowance)
 {
     std::vector<Rect> rectangles;
-    damageRectangles(damage, bandHeight, rectangles);
+    damageRectangles(damage, bandHeight, mergeAllowance, rectangles);
     return rectangles;
 }
 
 void damageRectangles(const Damage& damage, int bandHeight, std::vector<Rect>& rectangles)
+{
+    damageRectangles(damage, bandHeight, defaultMergeAllowance, rectangles);
+}
+
+void damageRectangles(const Damage& damage, int bandHeight, int mergeAllowance, std::vector<Rect>& rectangles)
 {
     rectangles.clear();
     if (damage.empty()) return;
@@ -66,6 +70,40 @@ void damageRectangles(const Damage& damage, int bandHeight, std::vector<Rect>& r
         }
     }
     if (!current.empty()) rectangles.push_back(current);
+}
+
+void cheapestDamageRectangles(const Damage& damage, int bandHeight, int rectangleCost, std::vector<Rect>& rectangles)
+{
+    rectangles.clear();
+    if (damage.empty()) return;
+    bandHeight = std::max(bandHeight, 1);
+    std::array<Rect, Damage::height> bands;
+    int count = 0;
+    for (int top = damage.top() / bandHeight * bandHeight; top <= damage.bottom(); top += bandHeight)
+        if (const Rect band = bandBounds(damage, top, std::min(top + bandHeight, Damage::height)); !band.empty())
+            bands[static_cast<std::size_t>(count++)] = band;
+    // least[i]: the cheapest cover of the first i bands, whose last rectangle starts at band start[i].
+    std::array<std::int64_t, Damage::height + 1> least;
+    std::array<int, Damage::height + 1> start;
+    least[0] = 0;
+    for (int end = 1; end <= count; ++end) {
+        Rect covering = bands[static_cast<std::size_t>(end - 1)];
+        least[static_cast<std::size_t>(end)] = INT64_MAX;
+        for (int first = end - 1; first >= 0; --first) {
+            covering = unite(covering, bands[static_cast<std::size_t>(first)]);
+            const std::int64_t cost = least[static_cast<std::size_t>(first)] + area(covering) + rectangleCost;
+            if (cost < least[static_cast<std::size_t>(end)]) {
+                least[static_cast<std::size_t>(end)] = cost;
+                start[static_cast<std::size_t>(end)] = first;
+            }
+        }
+    }
+    for (int end = count; end > 0; end = start[static_cast<std::size_t>(end)]) {
+        Rect covering = bands[static_cast<std::size_t>(end - 1)];
+        for (int band = start[static_cast<std::size_t>(end)]; band < end - 1; ++band) covering = unite(covering, bands[static_cast<std::size_t>(band)]);
+        rectangles.push_back(covering);
+    }
+    std::reverse(rectangles.begin(), rectangles.end());
 }
 
 }  // namespace dialclock

@@ -42,6 +42,13 @@ constexpr int kittyPictureDepth = -1'000'000;
 // so that the terminal never holds many.
 constexpr int firstKittyPatchId = 3;
 constexpr int kittyPatchLimit = 120;
+// What one more kitty command costs, in pixels of the picture: its keys and its PNG's chunks come
+// to about 165 bytes, as much as some 15,000 unchanged pixels compress to, and its encoding to as
+// much time as about 850. Cheaper would cover fewer pixels for more bytes; this sends no more
+// bytes than bounding boxes of whole rows of cells did, over about a tenth fewer pixels.
+constexpr int kittyCommandCost = 4096;
+// Bands of an edit, in screen rows: the cost of choosing among them grows with their number.
+constexpr int kittyEditBand = 4;
 
 Rect unite(const Rect& a, const Rect& b)
 {
@@ -333,7 +340,9 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
 void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
 {
     std::vector<Rect>& areas = kittyAreas_;
-    damageRectangles(damage, 16, areas);
+    // A patch covers whole cells, so its bands are cell rows; an edit's are a few pixel rows.
+    const int band = capabilities_.editsKittyFrames() || reduced_ ? kittyEditBand : std::max(1, pixels_.cellHeight / pixels_.scale);
+    cheapestDamageRectangles(damage, band, kittyCommandCost, areas);
     if (reduced_ && capabilities_.editsKittyFrames()) {
         for (const Rect& area : areas) {
             const Rect changed = updateReduced(area);

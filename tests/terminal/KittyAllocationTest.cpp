@@ -89,7 +89,7 @@ TEST(KittyAllocationTest, NothingIsAllocatedOnceThePicturesHaveBeenSentForAMinut
     std::vector<Rect> areas;
     const auto pass = [&] {
         drawRedrawPass(fake.state, readClock(fake.clock.now()));
-        areas = damageRectangles(fake.screen->damage(), 16);
+        cheapestDamageRectangles(fake.screen->damage(), 4, 4096, areas);
         out.clear();
         counting = true;
         for (const Rect& area : areas) {

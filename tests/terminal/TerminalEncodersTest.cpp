@@ -489,5 +489,39 @@ TEST(DamageRectanglesTest, FarApartChangesStaySeparateAndNeighboursMerge)
     EXPECT_EQ(damageRectangles(all, 16), (std::vector<Rect>{{0, 0, 640, 480}}));
 }
 
+// A 45° line of 32 pixels from (300, 100) in bands of 4 rows: 8 bands of 4 x 4. Grouping k
+// neighbouring bands covers (4k)² pixels, so at 50 a rectangle pairs cost 57 a band, single bands
+// 66 and threes 64.7: the cheapest cover is four 8 x 8 squares, where a bounding box takes 32 x 32.
+TEST(DamageRectanglesTest, CheapestCoverGroupsBandsByWhatARectangleCosts)
+{
+    Damage line;
+    for (int y = 100; y < 132; ++y) line.add(300 + y - 100, y);
+    Damage apart;
+    apart.add(10, 10);
+    apart.add(600, 400);
+    Damage all;
+    all.addAll();
+    std::vector<Rect> bands;
+    for (int band = 0; band < 8; ++band) bands.push_back({300 + 4 * band, 100 + 4 * band, 4, 4});
+    const struct {
+        const char* name;
+        const Damage& damage;
+        int rectangleCost;
+        std::vector<Rect> expected;
+    } cases[] = {
+        {"pairs of bands", line, 50, {{300, 100, 8, 8}, {308, 108, 8, 8}, {316, 116, 8, 8}, {324, 124, 8, 8}}},
+        {"free rectangles: every band apart", line, 0, bands},
+        {"dear rectangles: one bounding box", line, 100'000, {{300, 100, 32, 32}}},
+        {"far apart", apart, 4096, {{10, 10, 1, 1}, {600, 400, 1, 1}}},
+        {"everything", all, 4096, {{0, 0, 640, 480}}},
+        {"nothing", Damage{}, 4096, {}},
+    };
+    std::vector<Rect> rectangles{{1, 2, 3, 4}};
+    for (const auto& c : cases) {
+        cheapestDamageRectangles(c.damage, 4, c.rectangleCost, rectangles);
+        EXPECT_EQ(rectangles, c.expected) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace dialclock
