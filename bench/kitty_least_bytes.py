@@ -16,7 +16,14 @@ kitty 0.26.5 needs), in two encodings:
 - RGB (f=24,o=z): the same rectangle's RGB compressed by zlib at level 9.
 
 Cursor moves that place a patch count as needed; synchronized-output brackets, the cursor sent
-home and everything else count as overhead. Every PNG is checked on the way (signature, chunk
+home and everything else count as overhead.
+
+How the clock splits a frame's changes into rectangles does not lower the bar: the picture is
+followed on a canvas of the terminal's pixels, and within each frame (up to the cursor home) every
+run of neighbouring commands that place pixels (edits and patches) is also priced as one
+rectangle over their bounding box, holding the pixels as they are after the frame. The least is
+the cheapest grouping of the frame's commands into such runs, so it can only fall when the clock
+sends more, smaller commands than it needs to. Every PNG is checked on the way (signature, chunk
 order, CRCs, palette size, every index within the palette). Standard library only.
 """
 import argparse
@@ -164,17 +171,79 @@ def rgb_of(keys, payload):
     return int(keys[b"s"]), int(keys[b"v"]), zlib.decompress(data), None
 
 
+TOKEN = re.compile(rb"\x1b\[(\d+);(\d+)H|\x1b_G([^;\x1b]*)(?:;([^\x1b]*))?\x1b\\|\x1b\[H")
+
+
+class Canvas:
+    """The terminal's pixels as RGB, with where each image was placed."""
+
+    def __init__(self):
+        self.width = terminal_figures.COLUMNS * terminal_figures.CELL_WIDTH
+        self.height = terminal_figures.ROWS * terminal_figures.CELL_HEIGHT
+        self.pixels = bytearray(self.width * self.height * 3)
+        self.origins = {}
+
+    def put(self, left, top, width, height, rgb):
+        for y in range(max(0, -top), min(height, self.height - top)):
+            x0, x1 = max(0, -left), min(width, self.width - left)
+            if x1 <= x0:
+                continue
+            at = ((top + y) * self.width + left + x0) * 3
+            self.pixels[at:at + (x1 - x0) * 3] = rgb[(y * width + x0) * 3:(y * width + x1) * 3]
+
+    def get(self, left, top, width, height):
+        return b"".join(bytes(self.pixels[((top + y) * self.width + left) * 3:((top + y) * self.width + left + width) * 3])
+                        for y in range(height))
+
+
+def unite(a, b):
+    left, top = min(a[0], b[0]), min(a[1], b[1])
+    return left, top, max(a[0] + a[2], b[0] + b[2]) - left, max(a[1] + a[3], b[1] + b[3]) - top
+
+
+def cheapest_grouping(canvas, placed, alone):
+    """The least bytes of a frame's pixel-placing commands, `placed` (rectangle, first keys,
+    continuation keys, cursor move bytes), each of which costs `alone` as sent, grouped in runs."""
+    least = [0] + [math.inf] * len(placed)
+    for end in range(1, len(placed) + 1):
+        box = placed[end - 1][0]
+        for first in range(end - 1, -1, -1):
+            box = unite(box, placed[first][0])
+            if first == end - 1:
+                cost = alone[first]
+            else:
+                _, keys, continuation, move = placed[first]
+                colours, rows = palette_rows(box[2], canvas.get(*box))
+                cost = move + least_chunked(keys, continuation, base64.b64encode(least_png(box[2], box[3], colours, rows)))
+            least[end] = min(least[end], least[first] + cost)
+    return least[-1]
+
+
 def price(stream):
     """(actual bytes, least bytes as PNG, least bytes as RGB) of a captured stream."""
     least = {"png": 0, "rgb": 0}
-    keys, payload = None, b""
-    for match in MOVE.finditer(stream):
-        following = stream[match.end():match.end() + 6]
-        if following.startswith(b"\x1b_Ga=T"):
-            for form in least:
-                least[form] += len(match.group(0))
-    for match in COMMAND.finditer(stream):
-        control, data = match.group(1), match.group(2) or b""
+    canvas, cursor = Canvas(), (0, 0)
+    keys, payload, move = None, b"", 0
+    placed, alone = [], []
+
+    def end_frame():
+        if len(placed) > 1:
+            least["png"] += cheapest_grouping(canvas, placed, alone) - sum(alone)
+        placed.clear()
+        alone.clear()
+
+    for match in TOKEN.finditer(stream):
+        if match.group(1) is not None:
+            cursor = ((int(match.group(2)) - 1) * terminal_figures.CELL_WIDTH, (int(match.group(1)) - 1) * terminal_figures.CELL_HEIGHT)
+            if stream.startswith(b"\x1b_Ga=T", match.end()):
+                move = len(match.group(0))
+                for form in least:
+                    least[form] += move
+            continue
+        if match.group(3) is None:
+            end_frame()  # the cursor home that ends a frame
+            continue
+        control, data = match.group(3), match.group(4) or b""
         fields = dict(pair.split(b"=", 1) for pair in control.split(b",") if b"=" in pair)
         if keys is None:
             keys, payload = fields, b""
@@ -191,12 +260,24 @@ def price(stream):
             continuation = b"a=f,r=1,i=" + keys[b"i"] + b",q=2" if action == b"f" else b"i=" + keys[b"i"] + b",q=2"
             as_png = re.sub(rb",?(f|s|v|o)=[^,]*", b"", first) + b",f=100"
             as_rgb = re.sub(rb",?(f|s|v|o)=[^,]*", b"", first) + b",f=24,o=z,s=%d,v=%d" % (width, height)
-            least["png"] += least_chunked(as_png, continuation, base64.b64encode(png))
+            cost = least_chunked(as_png, continuation, base64.b64encode(png))
+            least["png"] += cost
             least["rgb"] += least_chunked(as_rgb, continuation, base64.b64encode(zlib.compress(rgb, 9)))
+            if action == b"T":
+                canvas.origins[keys[b"i"]] = cursor
+                left, top = cursor
+            else:
+                origin = canvas.origins.get(keys[b"i"], (0, 0))
+                left, top = origin[0] + int(keys.get(b"x", b"0")), origin[1] + int(keys.get(b"y", b"0"))
+            canvas.put(left, top, width, height, rgb)
+            if action == b"f" or int(keys[b"i"]) > 2:  # an edit or a patch, not a whole picture
+                placed.append(((left, top, width, height), as_png, continuation, move if action == b"T" else 0))
+                alone.append(cost + (move if action == b"T" else 0))
         else:
             for form in least:
                 least[form] += len(match.group(0))  # deletes: as they are
-        keys = None
+        keys, move = None, 0
+    end_frame()
     return len(stream), least["png"], least["rgb"]
 
 
