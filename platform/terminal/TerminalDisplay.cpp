@@ -43,9 +43,9 @@ constexpr int kittyPictureDepth = -1'000'000;
 constexpr int firstKittyPatchId = 3;
 constexpr int kittyPatchLimit = 120;
 // What one more kitty command costs, in pixels of the picture: its keys and its PNG's chunks come
-// to about 165 bytes, as much as some 15,000 unchanged pixels compress to, and its encoding to as
-// much time as about 850. Cheaper would cover fewer pixels for more bytes; this sends no more
-// bytes than bounding boxes of whole rows of cells did, over about a tenth fewer pixels.
+// to about 165 bytes, as much as some 15,000 unchanged pixels compress to, and its encoding takes
+// as long as about 850 pixels do. Half this would cover a quarter fewer pixels for a ninth more
+// bytes; this covers a few per cent fewer than greedily merged bands did, for no more bytes.
 constexpr int kittyCommandCost = 4096;
 // Bands of an edit, in screen rows: the cost of choosing among them grows with their number.
 constexpr int kittyEditBand = 4;
