@@ -73,9 +73,11 @@ BENCHMARK(kittyPatchesPass)
 // The same with the cheapest grouping of bands; the third argument is a rectangle's cost in pixels.
 BENCHMARK(kittyEditsCheapestPass)
     ->ArgsProduct({{KittyEncoder::defaultLevel}, {2, 4, 8}, {2048, 2560, 3072, 3584, 4096}})
+    ->ArgsProduct({{3, 4, 5}, {4}, {4096, 6144, 8192, 12288, 16384}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(kittyPatchesCheapestPass)
     ->ArgsProduct({{KittyEncoder::defaultLevel}, {16}, {2048, 3072, 4096, 6144}})
+    ->ArgsProduct({{3}, {16}, {4096, 6144, 8192, 12288}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
