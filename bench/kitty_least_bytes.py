@@ -21,9 +21,9 @@ home and everything else count as overhead.
 How the clock splits a frame's changes into rectangles does not lower the bar: the picture is
 followed on a canvas of the terminal's pixels, and within each frame (up to the cursor home) every
 run of neighbouring commands that place pixels (edits and patches) is also priced as one
-rectangle over their bounding box, holding the pixels as they are after the frame. The least is
-the cheapest grouping of the frame's commands into such runs, so it can only fall when the clock
-sends more, smaller commands than it needs to. Every PNG is checked on the way (signature, chunk
+rectangle over their bounding box, holding the pixels as they are after the frame. The PNG least
+is the cheapest grouping of the frame's commands into such runs, so it can only fall when the
+clock sends more, smaller commands than it needs to (the RGB least prices the commands as sent). Every PNG is checked on the way (signature, chunk
 order, CRCs, palette size, every index within the palette). Standard library only.
 """
 import argparse
