@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -40,6 +41,8 @@ public:
     // The text that brings the cells up to date with the screen: every cell when `everything`,
     // else those that the damage can have changed.
     std::string render(const Screen& screen, bool everything);
+    // The same, appended to `out`.
+    void render(const Screen& screen, bool everything, std::string& out);
 
     const CellLayout& layout() const { return layout_; }
 
@@ -73,6 +76,8 @@ private:
     std::vector<bool> isCharacter_;
     std::vector<SourceRange> sourceColumns_;  // the screen pixels under each sub-pixel column
     std::vector<SourceRange> sourceRows_;     // and each sub-pixel row
+    std::array<std::string, 16> foregroundCodes_;  // colourCode of each colour, worked out once
+    std::array<std::string, 16> backgroundCodes_;
     ColourIndex foreground_ = 0xFF;
     ColourIndex background_ = 0xFF;
     int cursorColumn_ = -1;

@@ -110,6 +110,7 @@ void TerminalDisplay::detectCapabilities()
 {
     send(capabilityQueries(environment_));
     awaitReplies(options_.replyWait, [this] { return capabilities_.answered; });
+    inputMayWait_ = true;  // what followed the replies is still to be read
 }
 
 // Reads byte by byte until `done` or the time is up: whatever follows the replies is left for
@@ -270,7 +271,7 @@ void TerminalDisplay::wholePicture(std::string& out)
     switch (mode_) {
     case Mode::kitty: replaceKittyPicture(out); break;
     case Mode::sixel: out += sixelPatch(0, 0, pixels_.columns, pixels_.rows); break;
-    case Mode::cells: out += cells_->render(*screen_, true); break;
+    case Mode::cells: cells_->render(*screen_, true, out); break;
     case Mode::none: break;
     }
     out += charactersOverPicture();
@@ -304,7 +305,7 @@ void TerminalDisplay::changedPicture(std::string& out)
         }
         break;
     }
-    case Mode::cells: out += cells_->render(*screen_, false); break;
+    case Mode::cells: cells_->render(*screen_, false, out); break;
     case Mode::none: break;
     }
     // A sixel patch may have painted over a character: they all go again, a few dozen bytes.
@@ -522,6 +523,7 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     const bool timed = armWakeTimer(timeout);
     fds[3] = {timed ? wakeTimer_ : -1, POLLIN, 0};
     const int ready = ::ppoll(fds, 4, timed ? nullptr : &wait, nullptr);
+    inputMayWait_ = ready < 0 || (fds[0].revents & POLLIN);
     if (ready <= 0 || fds[3].revents & POLLIN) {
         giveUpOnIncompleteInput();
         sendDueQueries();
@@ -548,7 +550,9 @@ bool TerminalDisplay::armWakeTimer(std::chrono::nanoseconds timeout)
     if (::timerfd_settime(wakeTimer_, 0, &when, nullptr) != 0) return false;
     // A library preloaded to run the clock faster (libfaketime) shortens the timer by its factor,
     // and a wait of a few nanoseconds becomes zero, which disarms the timer: the poll would then
-    // wait for input that never comes. A timer that reads as disarmed is not waited on.
+    // wait for input that never comes. A timer that reads as disarmed is not waited on. A wait of
+    // a millisecond or more stays armed under any factor below a million.
+    if (timeout >= std::chrono::milliseconds(1)) return true;
     itimerspec armed{};
     return ::timerfd_gettime(wakeTimer_, &armed) == 0 && (armed.it_value.tv_sec != 0 || armed.it_value.tv_nsec != 0);
 }
@@ -574,7 +578,7 @@ std::string TerminalDisplay::pollKey()
     if (gone_) return terminalGoneKey;
     if (!state_.entered()) return {};
     releaseHeldPicture();
-    if (!input_.hasKey()) readInput();
+    if (!input_.hasKey() && inputMayWait_) readInput();
     giveUpOnIncompleteInput();
     if (sizeAnswered_) {
         sizeAnswered_ = false;

@@ -115,6 +115,9 @@ private:
     std::shared_ptr<ClockChangeWatch> clockChange_;
     int wakeTimer_ = -1;  // a timerfd, made on the first idle wait
     std::chrono::steady_clock::time_point lastInputAt_{};
+    // False once an idle wait saw nothing to read: keys that come later wake the next wait, so
+    // until then a key poll need not ask the terminal.
+    bool inputMayWait_ = true;
 };
 
 // The controlling terminal (/dev/tty) as display and keyboard. Entering graphics mode fails when
