@@ -20,5 +20,7 @@ struct IndexImage {
 // an image defines the registers of the colours it uses only; every pixel is painted, and pixels beyond the image's height in its last band of
 // six rows are left as they are.
 std::string encodeSixel(const IndexImage& image);
+// The same, appended to `out`.
+void appendSixel(std::string& out, const IndexImage& image);
 
 }  // namespace dialclock

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <ctime>
 
 #include "platform/terminal/DamageRectangles.h"
@@ -53,6 +54,22 @@ Rect unite(const Rect& a, const Rect& b)
 }
 
 std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H'; }
+
+void appendNumber(std::string& out, int number)
+{
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
+}
+
+void appendMoveTo(std::string& out, int column, int row)
+{
+    out += "\x1b[";
+    appendNumber(out, row + 1);
+    out += ';';
+    appendNumber(out, column + 1);
+    out += 'H';
+}
 
 // Every cell black, written as black spaces: a terminal that clears to its own default colour
 // (GNU screen) would leave the area round the picture white, and a terminal that keeps stale
@@ -270,7 +287,7 @@ void TerminalDisplay::wholePicture(std::string& out)
     }
     switch (mode_) {
     case Mode::kitty: replaceKittyPicture(out); break;
-    case Mode::sixel: out += sixelPatch(0, 0, pixels_.columns, pixels_.rows); break;
+    case Mode::sixel: appendSixelPatch(out, 0, 0, pixels_.columns, pixels_.rows); break;
     case Mode::cells: cells_->render(*screen_, true, out); break;
     case Mode::none: break;
     }
@@ -292,7 +309,8 @@ void TerminalDisplay::changedPicture(std::string& out)
     case Mode::sixel: {
         // Cell rows in screen pixels, rounded down, so each band is a whole number of cells.
         const int band = std::max(1, pixels_.cellHeight * Screen::height / pixels_.height());
-        for (const Rect& area : damageRectangles(damage, band)) {
+        damageRectangles(damage, band, sixelAreas_);
+        for (const Rect& area : sixelAreas_) {
             // The area in the picture's pixels: enlarged, or as the reduced picture redrew it.
             Rect shown{area.x * pixels_.scale, area.y * pixels_.scale, area.width * pixels_.scale, area.height * pixels_.scale};
             if (reduced_) shown = updateReduced(area);
@@ -301,7 +319,7 @@ void TerminalDisplay::changedPicture(std::string& out)
             const int firstRow = shown.y / pixels_.cellHeight;
             const int endColumn = std::min(pixels_.columns, (shown.x + shown.width + pixels_.cellWidth - 1) / pixels_.cellWidth);
             const int endRow = std::min(pixels_.rows, (shown.y + shown.height + pixels_.cellHeight - 1) / pixels_.cellHeight);
-            out += sixelPatch(firstColumn, firstRow, endColumn, endRow);
+            appendSixelPatch(out, firstColumn, firstRow, endColumn, endRow);
         }
         break;
     }
@@ -426,12 +444,13 @@ void TerminalDisplay::releaseHeldPicture()
 
 // Whole cells of the picture, so a terminal that blanks the rest of a partly covered cell never
 // does; the cells' parts beyond the picture are black.
-std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endColumn, int endRow) const
+void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow)
 {
-    IndexImage image;
+    // One image for every patch: once it has grown, a patch allocates nothing for its pixels.
+    IndexImage& image = sixelImage_;
     image.width = (endColumn - firstColumn) * pixels_.cellWidth;
     image.height = (endRow - firstRow) * pixels_.cellHeight;
-    if (image.width <= 0 || image.height <= 0) return {};
+    if (image.width <= 0 || image.height <= 0) return;
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     const int left = firstColumn * pixels_.cellWidth;
     const int top = firstRow * pixels_.cellHeight;
@@ -442,11 +461,14 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
             for (int x = 0; x < image.width; ++x)
                 line[x] = left + x < source.width && top + y < source.height ? source.at(left + x, top + y) : ColourIndex{Black};
         }
-        return moveTo(pixels_.column + firstColumn, pixels_.row + firstRow) + encodeSixel(image);
+        appendMoveTo(out, pixels_.column + firstColumn, pixels_.row + firstRow);
+        appendSixel(out, image);
+        return;
     }
     const int scale = pixels_.scale;
     // The screen column of each image column, worked out once for all rows.
-    std::vector<int> sourceColumns(static_cast<std::size_t>(image.width));
+    std::vector<int>& sourceColumns = sixelColumns_;
+    sourceColumns.resize(static_cast<std::size_t>(image.width));
     for (int x = 0; x < image.width; ++x) sourceColumns[static_cast<std::size_t>(x)] = (left + x) / scale;
     for (int y = 0; y < image.height; ++y) {
         const int sourceY = (top + y) / scale;
@@ -472,7 +494,8 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
             line[x] = sourceX < Screen::width ? row[static_cast<std::size_t>(sourceX)] : ColourIndex{Black};
         }
     }
-    return moveTo(pixels_.column + firstColumn, pixels_.row + firstRow) + encodeSixel(image);
+    appendMoveTo(out, pixels_.column + firstColumn, pixels_.row + firstRow);
+    appendSixel(out, image);
 }
 
 void TerminalDisplay::send(std::string_view frame)

@@ -13,6 +13,7 @@
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/ReducedPicture.h"
+#include "platform/terminal/SixelEncoder.h"
 #include "platform/terminal/TextPlacement.h"
 #include "platform/terminal/TerminalCapabilities.h"
 #include "platform/terminal/TerminalInput.h"
@@ -78,7 +79,7 @@ private:
     void replaceKittyPicture(std::string& out);
     void kittyChanges(std::string& out, const Damage& damage);
     void releaseHeldPicture();
-    std::string sixelPatch(int firstColumn, int firstRow, int endColumn, int endRow) const;
+    void appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow);
     void send(std::string_view frame);
     bool flushOutput();
     void repaintAfterSignal(TerminalState::Event event);
@@ -107,6 +108,9 @@ private:
     int kittyPatches_ = 0;  // images placed over it since it was sent
     std::vector<Rect> kittyPatchAreas_;  // by cell of the picture: the cells the patches placed there cover
     std::vector<Rect> kittyAreas_;       // what changed in this pass
+    IndexImage sixelImage_;              // the sixel patch being made
+    std::vector<int> sixelColumns_;      // the screen column of each of its columns
+    std::vector<Rect> sixelAreas_;       // what changed in this pass
     bool firstPictureHeld_ = false;
     bool repaintAll_ = true;
     bool gone_ = false;
