@@ -74,7 +74,8 @@ void appendSixel(std::string& out, const IndexImage& image)
 {
     const auto& registers = colourRegisters();
     std::array<bool, 16> used{};
-    for (const ColourIndex pixel : image.pixels) used[pixel & 0x0F] = true;
+    for (const ColourIndex pixel : image.pixels)
+        if (pixel != unpainted) used[pixel & 0x0F] = true;
     // P2 = 1: pixels no colour sets keep what the terminal showed; raster attributes give the size.
     out += "\x1bP0;1;0q\"1;1;";
     appendNumber(out, image.width);
@@ -96,12 +97,15 @@ void appendSixel(std::string& out, const IndexImage& image)
             int r = 1;
             while (r < rows && band[r * width + x] == first) ++r;
             if (r == rows) {
+                if (first == unpainted) continue;
                 bits[(first & 0x0F) * width + x] = allRows;
                 present[first & 0x0F] = true;
                 continue;
             }
             for (r = 0; r < rows; ++r) {
-                const std::size_t colour = band[r * width + x] & 0x0F;
+                const ColourIndex pixel = band[r * width + x];
+                if (pixel == unpainted) continue;
+                const std::size_t colour = pixel & 0x0F;
                 bits[colour * width + x] |= static_cast<std::uint8_t>(1 << r);
                 present[colour] = true;
             }

@@ -226,6 +226,7 @@ bool TerminalDisplay::chooseMode()
     cells_.reset();
     reduced_.reset();
     characters_.clear();
+    sixelSent_.clear();
     if (mode_ == Mode::kitty)
         state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) : kittyDeleteAll);
     if (mode_ == Mode::cells)
@@ -287,7 +288,10 @@ void TerminalDisplay::wholePicture(std::string& out)
     }
     switch (mode_) {
     case Mode::kitty: replaceKittyPicture(out); break;
-    case Mode::sixel: appendSixelPatch(out, 0, 0, pixels_.columns, pixels_.rows); break;
+    case Mode::sixel:
+        appendSixelPatch(out, 0, 0, pixels_.columns, pixels_.rows);
+        rememberSentScreen();
+        break;
     case Mode::cells: cells_->render(*screen_, true, out); break;
     case Mode::none: break;
     }
@@ -319,7 +323,9 @@ void TerminalDisplay::changedPicture(std::string& out)
             const int firstRow = shown.y / pixels_.cellHeight;
             const int endColumn = std::min(pixels_.columns, (shown.x + shown.width + pixels_.cellWidth - 1) / pixels_.cellWidth);
             const int endRow = std::min(pixels_.rows, (shown.y + shown.height + pixels_.cellHeight - 1) / pixels_.cellHeight);
-            appendSixelPatch(out, firstColumn, firstRow, endColumn, endRow);
+            // The rest of the picture is on the terminal already: where it stays under an image,
+            // only what changed is painted.
+            appendSixelPatch(out, firstColumn, firstRow, endColumn, endRow, !sixelSent_.empty());
         }
         break;
     }
@@ -437,6 +443,18 @@ std::string TerminalDisplay::charactersOverPicture() const
     return out;
 }
 
+// What a whole sixel picture showed, for the patches that follow to paint only what differs.
+void TerminalDisplay::rememberSentScreen()
+{
+    if (reduced_) {
+        sixelSent_.clear();
+        return;
+    }
+    sixelSent_.resize(static_cast<std::size_t>(Screen::width) * Screen::height);
+    for (int y = 0; y < Screen::height; ++y)
+        std::copy_n(screen_->row(y).begin(), Screen::width, sixelSent_.begin() + static_cast<std::ptrdiff_t>(y) * Screen::width);
+}
+
 void TerminalDisplay::releaseHeldPicture()
 {
     if (mode_ == Mode::kitty && imageId_ == 0 && firstPictureHeld_) present();
@@ -444,7 +462,7 @@ void TerminalDisplay::releaseHeldPicture()
 
 // Whole cells of the picture, so a terminal that blanks the rest of a partly covered cell never
 // does; the cells' parts beyond the picture are black.
-void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow)
+void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow, bool damagedOnly)
 {
     // One image for every patch: once it has grown, a patch allocates nothing for its pixels.
     IndexImage& image = sixelImage_;
@@ -494,8 +512,47 @@ void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int fi
             line[x] = sourceX < Screen::width ? row[static_cast<std::size_t>(sourceX)] : ColourIndex{Black};
         }
     }
+    if (damagedOnly) noteSentPixels(image, left, top, capabilities_.keepsPixelsUnderSixels());
     appendMoveTo(out, pixels_.column + firstColumn, pixels_.row + firstRow);
     appendSixel(out, image);
+}
+
+// Notes the damaged screen pixels under a patch as sent and, when `leaveUnchanged`, marks the
+// pixels of the patch whose screen pixels are as last sent `unpainted`. Only damaged screen pixels
+// can differ; each screen row is looked at once, however many lines of the patch it makes.
+void TerminalDisplay::noteSentPixels(IndexImage& image, int left, int top, bool leaveUnchanged)
+{
+    const int scale = pixels_.scale;
+    const int firstSource = left / scale;
+    const int endSource = std::min(Screen::width, (left + image.width + scale - 1) / scale);
+    std::vector<std::uint8_t>& changed = sixelChanged_;
+    changed.assign(Screen::width, 0);
+    for (int y = 0; y < image.height; ++y) {
+        const int sourceY = (top + y) / scale;
+        ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+        if (sourceY >= Screen::height) {
+            if (leaveUnchanged) std::fill(line, line + image.width, unpainted);  // black below the screen, as sent
+            continue;
+        }
+        if (y > 0 && (top + y - 1) / scale == sourceY) {
+            if (leaveUnchanged) std::copy(line - image.width, line, line);
+            continue;
+        }
+        const Damage::Span& damaged = screen_->damage().row(sourceY);
+        const int first = std::max(firstSource, damaged.first);
+        const int end = std::min(endSource, damaged.last + 1);
+        const ColourIndex* now = screen_->row(sourceY).data();
+        ColourIndex* sent = sixelSent_.data() + static_cast<std::size_t>(sourceY) * Screen::width;
+        for (int x = first; x < end; ++x) {
+            changed[static_cast<std::size_t>(x)] = now[x] != sent[x];
+            sent[x] = now[x];
+        }
+        if (!leaveUnchanged) continue;
+        for (int x = 0; x < image.width; ++x) {
+            const int sourceX = (left + x) / scale;
+            if (sourceX < first || sourceX >= end || !changed[static_cast<std::size_t>(sourceX)]) line[x] = unpainted;
+        }
+    }
 }
 
 void TerminalDisplay::send(std::string_view frame)

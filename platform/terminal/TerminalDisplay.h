@@ -79,7 +79,12 @@ private:
     void replaceKittyPicture(std::string& out);
     void kittyChanges(std::string& out, const Damage& damage);
     void releaseHeldPicture();
-    void appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow);
+    // The cells' pixels as a sixel image, with the cursor moved to its place; `damagedOnly`: a
+    // patch of what changed, whose unchanged pixels stay as the terminal shows them where it
+    // keeps them.
+    void appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow, bool damagedOnly = false);
+    void noteSentPixels(IndexImage& image, int left, int top, bool leaveUnchanged);
+    void rememberSentScreen();
     void send(std::string_view frame);
     bool flushOutput();
     void repaintAfterSignal(TerminalState::Event event);
@@ -111,6 +116,8 @@ private:
     IndexImage sixelImage_;              // the sixel patch being made
     std::vector<int> sixelColumns_;      // the screen column of each of its columns
     std::vector<Rect> sixelAreas_;       // what changed in this pass
+    std::vector<ColourIndex> sixelSent_;  // the screen as the sixel images sent show it; empty when not kept
+    std::vector<std::uint8_t> sixelChanged_;  // by screen column: differs from what was sent
     bool firstPictureHeld_ = false;
     bool repaintAll_ = true;
     bool gone_ = false;
