@@ -369,7 +369,10 @@ void TerminalPicture::sixel([[maybe_unused]] std::string_view whole)
     for (int y = 0; y < height && top + y < rows_ * cellHeight_; ++y)
         for (int x = 0; x < width && left + x < canvasWidth_; ++x) {
             const unsigned char pixel = pixels[static_cast<std::size_t>(y) * width + x];
-            if (unsetKept && pixel == unset) continue;
+            if (unsetKept && pixel == unset) {
+                ++sixelPixelsLeft_;
+                continue;
+            }
             canvas_[static_cast<std::size_t>(top + y) * canvasWidth_ + left + x] = pixel;
         }
     std::free(pixels);
