@@ -72,20 +72,15 @@ std::string encodeSixel(const IndexImage& image)
 
 void appendSixel(std::string& out, const IndexImage& image)
 {
-    const auto& registers = colourRegisters();
+    // The bands go into a buffer of their own first: the registers before them are those of the
+    // colours the bands used. Both buffers are kept, so that once grown an image allocates nothing.
+    thread_local std::string bands;
+    bands.clear();
     std::array<bool, 16> used{};
-    for (const ColourIndex pixel : image.pixels)
-        if (pixel != unpainted) used[pixel & 0x0F] = true;
-    // P2 = 1: pixels no colour sets keep what the terminal showed; raster attributes give the size.
-    out += "\x1bP0;1;0q\"1;1;";
-    appendNumber(out, image.width);
-    out += ';';
-    appendNumber(out, image.height);
-    for (std::size_t colour = 0; colour < used.size(); ++colour)
-        if (used[colour]) out += registers[colour];
     // Each band's sixels for all 16 colours, made in one pass over its pixels.
     const std::size_t width = static_cast<std::size_t>(image.width);
-    std::vector<std::uint8_t> bits(16 * width);
+    thread_local std::vector<std::uint8_t> bits;
+    bits.assign(16 * width, 0);
     for (int top = 0; top < image.height; top += bandHeight) {
         std::array<bool, 16> present{};
         const int rows = std::min(bandHeight, image.height - top);
@@ -113,14 +108,24 @@ void appendSixel(std::string& out, const IndexImage& image)
         bool first = true;
         for (ColourIndex colour = 0; colour < 16; ++colour) {
             if (!present[colour]) continue;
-            if (!first) out += '$';
+            used[colour] = true;
+            if (!first) bands += '$';
             first = false;
             std::uint8_t* line = bits.data() + std::size_t{colour} * width;
-            appendColourLine(out, colour, line, image.width);
+            appendColourLine(bands, colour, line, image.width);
             std::fill(line, line + width, std::uint8_t{0});  // only the lines in use need clearing
         }
-        if (top + bandHeight < image.height) out += '-';
+        if (top + bandHeight < image.height) bands += '-';
     }
+    // P2 = 1: pixels no colour sets keep what the terminal showed; raster attributes give the size.
+    out += "\x1bP0;1;0q\"1;1;";
+    appendNumber(out, image.width);
+    out += ';';
+    appendNumber(out, image.height);
+    const auto& registers = colourRegisters();
+    for (std::size_t colour = 0; colour < used.size(); ++colour)
+        if (used[colour]) out += registers[colour];
+    out += bands;
     out += "\x1b\\";
 }
 

@@ -525,8 +525,6 @@ void TerminalDisplay::noteSentPixels(IndexImage& image, int left, int top, bool 
     const int scale = pixels_.scale;
     const int firstSource = left / scale;
     const int endSource = std::min(Screen::width, (left + image.width + scale - 1) / scale);
-    std::vector<std::uint8_t>& changed = sixelChanged_;
-    changed.assign(Screen::width, 0);
     for (int y = 0; y < image.height; ++y) {
         const int sourceY = (top + y) / scale;
         ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
@@ -540,17 +538,22 @@ void TerminalDisplay::noteSentPixels(IndexImage& image, int left, int top, bool 
         }
         const Damage::Span& damaged = screen_->damage().row(sourceY);
         const int first = std::max(firstSource, damaged.first);
-        const int end = std::min(endSource, damaged.last + 1);
+        const int end = std::max(first, std::min(endSource, damaged.last + 1));
         const ColourIndex* now = screen_->row(sourceY).data();
         ColourIndex* sent = sixelSent_.data() + static_cast<std::size_t>(sourceY) * Screen::width;
-        for (int x = first; x < end; ++x) {
-            changed[static_cast<std::size_t>(x)] = now[x] != sent[x];
-            sent[x] = now[x];
+        // The patch's pixels of screen column x: the image columns x * scale - left onwards.
+        const auto pixelsOf = [&](int x) { return std::clamp(x * scale - left, 0, image.width); };
+        if (leaveUnchanged) {
+            std::fill(line, line + pixelsOf(first), unpainted);
+            std::fill(line + pixelsOf(end), line + image.width, unpainted);
         }
-        if (!leaveUnchanged) continue;
-        for (int x = 0; x < image.width; ++x) {
-            const int sourceX = (left + x) / scale;
-            if (sourceX < first || sourceX >= end || !changed[static_cast<std::size_t>(sourceX)]) line[x] = unpainted;
+        for (int x = first; x < end; ++x) {
+            if (now[x] != sent[x]) {
+                sent[x] = now[x];
+            } else if (leaveUnchanged) {
+                if (scale == 1) line[x - left] = unpainted;
+                else std::fill(line + pixelsOf(x), line + pixelsOf(x + 1), unpainted);
+            }
         }
     }
 }

@@ -117,7 +117,6 @@ private:
     std::vector<int> sixelColumns_;      // the screen column of each of its columns
     std::vector<Rect> sixelAreas_;       // what changed in this pass
     std::vector<ColourIndex> sixelSent_;  // the screen as the sixel images sent show it; empty when not kept
-    std::vector<std::uint8_t> sixelChanged_;  // by screen column: differs from what was sent
     bool firstPictureHeld_ = false;
     bool repaintAll_ = true;
     bool gone_ = false;
