@@ -87,6 +87,14 @@ CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int te
       isCharacter_(shown_.size(), false)
 {
     for (int x = 0; x < layout.width; ++x) sourceColumns_.push_back(sourceRange(x, layout.width, Screen::width));
+    // Sub-pixel columns may share a screen column when the layout is wider than the screen.
+    firstColumnOf_.assign(Screen::width, layout.width);
+    lastColumnOf_.assign(Screen::width, -1);
+    for (int x = 0; x < layout.width; ++x)
+        for (int source = sourceColumns_[static_cast<std::size_t>(x)].first; source < sourceColumns_[static_cast<std::size_t>(x)].end; ++source) {
+            firstColumnOf_[static_cast<std::size_t>(source)] = std::min(firstColumnOf_[static_cast<std::size_t>(source)], x);
+            lastColumnOf_[static_cast<std::size_t>(source)] = std::max(lastColumnOf_[static_cast<std::size_t>(source)], x);
+        }
     for (int y = 0; y < layout.height; ++y) sourceRows_.push_back(sourceRange(y, layout.height, Screen::height));
     for (ColourIndex colour = 0; colour < 16; ++colour) {
         foregroundCodes_[colour] = colourCode(colour, false, colours_, noBrightBackgrounds_);
@@ -163,8 +171,9 @@ void CellRenderer::render(const Screen& screen, bool everything, std::string& ou
             last = std::max(last, span.last);
         }
         if (last < 0) continue;
-        const int firstColumn = std::max(0, first * layout_.width / Screen::width - 1);
-        const int lastColumn = std::min(layout_.width - 1, last * layout_.width / Screen::width + 1);
+        // Exactly the sub-pixel columns over the damaged screen columns.
+        const int firstColumn = firstColumnOf_[static_cast<std::size_t>(first)];
+        const int lastColumn = lastColumnOf_[static_cast<std::size_t>(last)];
         renderRow(screen, row, firstColumn, lastColumn, out);
     }
     for (const PlacedCharacter& character : characters_)

@@ -76,6 +76,8 @@ private:
     std::vector<bool> isCharacter_;
     std::vector<SourceRange> sourceColumns_;  // the screen pixels under each sub-pixel column
     std::vector<SourceRange> sourceRows_;     // and each sub-pixel row
+    std::vector<int> firstColumnOf_;  // by screen column: the first sub-pixel column over it
+    std::vector<int> lastColumnOf_;   // and the last
     std::array<std::string, 16> foregroundCodes_;  // colourCode of each colour, worked out once
     std::array<std::string, 16> backgroundCodes_;
     ColourIndex foreground_ = 0xFF;
