@@ -47,6 +47,9 @@ struct TerminalCapabilities {
     void apply(const TerminalReply& reply);
     // kitty itself edits a shown image in place; other terminals with its protocol may not.
     bool editsKittyFrames() const { return name.starts_with("kitty"); }
+    // Sixel pixels that no colour sets keep the pixels of older images beneath them in xterm and
+    // foot; mlterm shows its background there instead, so elsewhere every pixel is painted.
+    bool keepsPixelsUnderSixels() const { return name.starts_with("XTerm(") || name.starts_with("foot("); }
 };
 
 // The one batch of queries sent on entry, ended by the primary attributes request that every

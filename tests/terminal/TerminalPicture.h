@@ -62,6 +62,8 @@ public:
     // where there is none.
     const std::uint8_t* kittyPixel(int x, int y) const;
     int sixelImages() const { return sixelImages_; }
+    // Pixels within the sixel images' heights that they left unset, keeping what was there.
+    long sixelPixelsLeft() const { return sixelPixelsLeft_; }
     // Anything the decoder could not follow.
     const std::vector<std::string>& problems() const { return problems_; }
 
@@ -91,6 +93,7 @@ private:
     bool kittyDropped_ = false;  // the command arriving is dropped
     int kittyPlacements_ = 0;
     int sixelImages_ = 0;
+    long sixelPixelsLeft_ = 0;
     std::vector<std::string> problems_;
 };
 
