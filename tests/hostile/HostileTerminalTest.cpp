@@ -72,10 +72,13 @@ struct RunningClock {
     {
         if (!ended) waitGone(pid, 0ms);
     }
+    // Also waits for the player to read the last of what the clock wrote before it ended.
     Ending end(std::chrono::milliseconds limit)
     {
         ended = true;
-        return waitGone(pid, limit);
+        const Ending ending = waitGone(pid, limit);
+        player.waitDrained(limit);
+        return ending;
     }
 
     TerminalPlayer player;

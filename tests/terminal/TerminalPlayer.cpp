@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 namespace dialclock::testing {
@@ -147,6 +148,19 @@ void TerminalPlayer::waitQuiet(std::chrono::milliseconds quiet) const
     }
 }
 
+bool TerminalPlayer::waitDrained(std::chrono::milliseconds limit) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (drained_) return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 void TerminalPlayer::readLoop()
 {
     std::string seen;
@@ -168,10 +182,15 @@ void TerminalPlayer::readLoop()
         char buffer[65536];
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got <= 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the program's side is closed
+            {
+                std::lock_guard lock(mutex_);
+                drained_ = got < 0 && errno == EIO;  // the program's side is closed
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
         std::lock_guard lock(mutex_);
+        drained_ = false;
         output_.append(buffer, static_cast<std::size_t>(got));
         lastOutput_ = std::chrono::steady_clock::now();
         seen.append(buffer, static_cast<std::size_t>(got));

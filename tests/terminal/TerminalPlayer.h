@@ -58,6 +58,9 @@ public:
     bool waitFor(const std::string& text, std::chrono::milliseconds limit) const;
     // Waits until nothing has been written for `quiet`.
     void waitQuiet(std::chrono::milliseconds quiet) const;
+    // Waits until every process has closed the terminal and all they wrote has been read; true
+    // if that came within `limit`.
+    bool waitDrained(std::chrono::milliseconds limit) const;
 
 private:
     void readLoop();
@@ -74,6 +77,7 @@ private:
     int slave_ = -1;
     std::vector<Reply> replies_;  // in the order they are sent
     mutable std::mutex mutex_;
+    bool drained_ = false;
     std::string output_;
     std::chrono::steady_clock::time_point lastOutput_;
     bool stop_ = false;
