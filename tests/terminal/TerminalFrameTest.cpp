@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "ShowsScreen.h"
@@ -108,7 +110,7 @@ std::string textAt(const TerminalPicture& picture, int column, int row, int leng
     std::string text;
     for (int i = 0; i < length; ++i) {
         const TerminalPicture::Cell& cell = picture.cell(column + i, row);
-        text += cell.foreground == foreground && cell.background == Blue ? cell.glyph : "?";
+        text += cell.foreground == foreground && picture.shownBackground(column + i, row) == Blue ? cell.glyph : "?";
     }
     return text;
 }
@@ -255,15 +257,20 @@ TEST_P(ReducedFrameTest, AWindowTooSmallShowsTheScreenReduced)
     int characters = 0;
     for (int row = 0; row < 23; ++row)
         for (int column = 9; column < 9 + 62; ++column)
-            if (const TerminalPicture::Cell& cell = picture.cell(column, row); cell.foreground >= 0) {
-                expected.fill({(column - 9) * 8, row * 16, 8, 16}, static_cast<ColourIndex>(cell.background));
+            if (picture.cell(column, row).foreground >= 0) {
+                EXPECT_EQ(picture.shownBackground(column, row), Blue) << "the character at " << column << ", " << row;
+                expected.fill({(column - 9) * 8, row * 16, 8, 16}, Blue);
                 ++characters;
             }
     EXPECT_EQ(characters, 8 + 10) << "the two captions as characters over the picture";
     int differing = 0;
     if (GetParam().mode == Mode::kitty) {
-        ASSERT_EQ(picture.kittyImages().size(), 1u);
+        // The picture, and below it the banner row's backing: the banner's 80 cells in blue.
+        ASSERT_EQ(picture.kittyImages().size(), 2u);
         const auto& image = picture.kittyImages().begin()->second;
+        const auto& backing = std::next(picture.kittyImages().begin())->second;
+        EXPECT_EQ(std::make_tuple(backing.column, backing.row, backing.width, backing.height), std::make_tuple(0, 23, 80 * 8, 16));
+        EXPECT_LT(backing.z, image.z);
         ASSERT_EQ(std::make_pair(image.width, image.height), std::make_pair(490, 368));
         EXPECT_EQ(std::make_pair(image.column, image.row), std::make_pair(9, 0));
         for (int y = 0; y < 368; ++y)

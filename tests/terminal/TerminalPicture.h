@@ -61,6 +61,12 @@ public:
     // What the kitty images show at pixel (x, y) of the window, the top one winning; nullptr
     // where there is none.
     const std::uint8_t* kittyPixel(int x, int y) const;
+    // The colour a cell's background shows, a palette index (-1: the terminal's default, -2: no
+    // colour of the palette). A cell of the default background shows the kitty images under it,
+    // where they cover it whole in one colour. While an image lies below the text, kitty 0.26.5
+    // draws a cell background of a colour of its own wrongly, beside the images too (measured:
+    // blue as (0, 0, 57) on an image, (63, 0, 0) beside it; Konsole draws it right).
+    int shownBackground(int column, int row) const;
     int sixelImages() const { return sixelImages_; }
     // Anything the decoder could not follow.
     const std::vector<std::string>& problems() const { return problems_; }
