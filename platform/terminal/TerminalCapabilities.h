@@ -47,6 +47,9 @@ struct TerminalCapabilities {
     void apply(const TerminalReply& reply);
     // kitty itself edits a shown image in place; other terminals with its protocol may not.
     bool editsKittyFrames() const { return name.starts_with("kitty"); }
+    // xterm shows 24-bit colours exactly, though it says so in no COLORTERM; its sixteen are not
+    // the clock's (its blue is 0, 0, 238).
+    bool showsTrueColour() const { return name.starts_with("XTerm("); }
 };
 
 // The one batch of queries sent on entry, ended by the primary attributes request that every

@@ -221,7 +221,7 @@ bool TerminalDisplay::chooseMode()
 
 CellColours TerminalDisplay::cellColours() const
 {
-    return environment_.hasTrueColour() ? CellColours::trueColour : CellColours::ansi16;
+    return environment_.hasTrueColour() || capabilities_.showsTrueColour() ? CellColours::trueColour : CellColours::ansi16;
 }
 
 // A reduced picture shows its text as characters too: in each block the glyph's pixels win over

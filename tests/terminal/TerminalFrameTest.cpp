@@ -74,6 +74,7 @@ struct ClockOnTerminal {
         const PlayedSize size = player.size();
         TerminalPicture picture(size.columns, size.rows, size.cellWidth, size.cellHeight);
         if (kind == TerminalKind::konsole) picture.playKonsole();
+        if (kind == TerminalKind::sixel) picture.playXterm();
         picture.feed(player.output());
         return picture;
     }
@@ -204,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TextAsCharactersTest,
                                            TextCase{"cells100x30", TerminalKind::plain, {100, 30, 8, 16}, 46, 10, 59, 14, 10, 80},
                                            TextCase{"cells60x20", TerminalKind::silent, {60, 20, 8, 16}, 26, 6, 34, 9, 0, 60},
                                            TextCase{"kitty36x16", TerminalKind::kitty, {36, 16, 8, 16}, 14, 4, 20, 6, 0, 36},
-                                           TextCase{"kitty80x24", TerminalKind::kitty, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80}),
+                                           TextCase{"kitty80x24", TerminalKind::kitty, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80},
+                                           TextCase{"xterm80x24", TerminalKind::sixel, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ReducedCase {

@@ -169,10 +169,10 @@ void TerminalPicture::selectGraphicRendition(std::string_view parameters)
         if (n == 0) foreground_ = background_ = -1;
         else if (n == 39) foreground_ = -1;
         else if (n == 49) background_ = -1;
-        else if (n >= 30 && n <= 37) foreground_ = paletteOfAnsi(n - 30);
-        else if (n >= 90 && n <= 97) foreground_ = paletteOfAnsi(n - 90 + 8);
-        else if (n >= 40 && n <= 47) background_ = paletteOfAnsi(n - 40);
-        else if (n >= 100 && n <= 107) background_ = paletteOfAnsi(n - 100 + 8);
+        else if (n >= 30 && n <= 37) foreground_ = ansiColour(n - 30);
+        else if (n >= 90 && n <= 97) foreground_ = ansiColour(n - 90 + 8);
+        else if (n >= 40 && n <= 47) background_ = ansiColour(n - 40);
+        else if (n >= 100 && n <= 107) background_ = ansiColour(n - 100 + 8);
         else if ((n == 38 || n == 48) && i + 4 < numbers.size() && numbers[i + 1] == 2) {
             const int index = paletteIndexOf(static_cast<std::uint8_t>(numbers[i + 2]), static_cast<std::uint8_t>(numbers[i + 3]),
                                              static_cast<std::uint8_t>(numbers[i + 4]));
@@ -180,6 +180,14 @@ void TerminalPicture::selectGraphicRendition(std::string_view parameters)
             i += 4;
         }
     }
+}
+
+int TerminalPicture::ansiColour(int number) const
+{
+    constexpr int notOfThePalette = -2;
+    if (!xtermColours_) return paletteOfAnsi(number);
+    constexpr int white = 15;
+    return number == 0 ? Black : number == 15 ? white : notOfThePalette;
 }
 
 void TerminalPicture::glyph(std::string_view text)

@@ -35,11 +35,15 @@ public:
         oneImageACell_ = true;
     }
 
+    // xterm's sixteen colours are its own (blue 0, 0, 238, light cyan 0, 255, 255): of the
+    // palette's, only black and white.
+    void playXterm() { xtermColours_ = true; }
+
     void feed(std::string_view bytes);
 
     struct Cell {
         std::string glyph = " ";
-        int foreground = -1;  // a palette index, -1 for the default
+        int foreground = -1;  // a palette index, -1 for the default, -2 for none of the palette
         int background = -1;
         int blocksWritten = 0;  // half or full blocks written here, whatever came after
     };
@@ -74,6 +78,7 @@ public:
 private:
     void controlSequence(std::string_view parameters, char final);
     void selectGraphicRendition(std::string_view parameters);
+    int ansiColour(int number) const;
     void kittyCommand(std::string_view body);
     bool acceptsKittyChunk(const std::map<std::string, std::string>& keys, std::string_view payload, bool more, bool continuation);
     void finishKittyCommand();
@@ -92,6 +97,7 @@ private:
     int foreground_ = -1, background_ = -1;
     bool kittyFrameEditing_ = true;
     bool oneImageACell_ = false;
+    bool xtermColours_ = false;
     std::map<std::string, std::string> kittyKeys_;  // of the command whose chunks are arriving
     std::string kittyPayload_;
     bool kittyDropped_ = false;  // the command arriving is dropped
