@@ -1,7 +1,11 @@
 #include "platform/posix/PosixClock.h"
 
+#include <limits.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace dialclock {
@@ -36,6 +40,17 @@ void readZoneAgain()
     tzset();
 }
 
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What replacing, rewriting or removing a file in a watched folder, or the watched file itself, reports.
+constexpr std::uint32_t folderChanges = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
+constexpr std::uint32_t fileChanges = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+
 }  // namespace
 
 PosixClock::ZoneFile PosixClock::lookAtZoneFile() const
@@ -45,11 +60,50 @@ PosixClock::ZoneFile PosixClock::lookAtZoneFile() const
     return {file.st_dev, file.st_ino, file.st_size, file.st_mtim.tv_sec, file.st_mtim.tv_nsec};
 }
 
-PosixClock::PosixClock() : zonePath_(zoneFilePath()), zone_(lookAtZoneFile()) { tzset(); }
+PosixClock::PosixClock() : zonePath_(zoneFilePath())
+{
+    if (!zonePath_.empty()) {
+        zoneWatch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        // The folder catches the file replaced or made anew; without a watch on it, none helps.
+        if (zoneWatch_ >= 0 && inotify_add_watch(zoneWatch_, folderOf(zonePath_).c_str(), folderChanges) < 0) {
+            ::close(zoneWatch_);
+            zoneWatch_ = -1;
+        }
+        watchZoneFile();
+    }
+    zone_ = lookAtZoneFile();
+    tzset();
+}
+
+PosixClock::~PosixClock()
+{
+    if (zoneWatch_ >= 0) ::close(zoneWatch_);
+}
+
+// The file the zone path leads to, through any links, and the folder that holds it: a link
+// such as /etc/localtime may stay while the file it names is replaced.
+void PosixClock::watchZoneFile()
+{
+    if (zoneWatch_ < 0) return;
+    inotify_add_watch(zoneWatch_, zonePath_.c_str(), fileChanges);
+    char target[PATH_MAX];
+    if (realpath(zonePath_.c_str(), target) != nullptr) inotify_add_watch(zoneWatch_, folderOf(target).c_str(), folderChanges);
+}
+
+// Takes the news the watch has; true when there is some, or no watch to ask.
+bool PosixClock::zoneMayHaveChanged()
+{
+    if (zoneWatch_ < 0) return true;
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(zoneWatch_, events, sizeof events);
+    if (got < 0 && errno == EAGAIN) return false;
+    watchZoneFile();  // the file may be another one now
+    return true;
+}
 
 void PosixClock::followZoneFile()
 {
-    if (zonePath_.empty()) return;
+    if (zonePath_.empty() || !zoneMayHaveChanged()) return;
     const ZoneFile now = lookAtZoneFile();
     if (now == zone_) return;
     zone_ = now;

@@ -11,11 +11,15 @@ namespace dialclock {
 
 // The system's wall clock in the local time zone (TZ). A new zone (/etc/localtime replaced, as
 // setting the system's time zone does, or the file TZ names changed) is followed from the next
-// reading: each reading looks at the zone file once, a stat, and reads the zone again when the file
-// is another.
+// reading: the zone file and the folders it lies in are watched (inotify), and a reading after
+// any change there looks at the file, a stat, and reads the zone again when the file is another.
+// Without a watch, every reading looks at the file.
 class PosixClock final : public TimeSource {
 public:
     PosixClock();
+    ~PosixClock() override;
+    PosixClock(const PosixClock&) = delete;
+    PosixClock& operator=(const PosixClock&) = delete;
     LocalTime now() override;
 
 private:
@@ -30,9 +34,12 @@ private:
     };
     ZoneFile lookAtZoneFile() const;
     void followZoneFile();
+    void watchZoneFile();
+    bool zoneMayHaveChanged();
 
     std::string zonePath_;  // empty when TZ is a rule with no file
     ZoneFile zone_;
+    int zoneWatch_ = -1;  // inotify on the zone file and its folders; -1: none
 };
 
 }  // namespace dialclock

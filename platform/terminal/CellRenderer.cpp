@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <string_view>
 
 #include "screen/Screen.h"
 #include "screen/TextLayer.h"
@@ -44,6 +46,22 @@ bool touchesText(const TextLayer& text, const SourceRange& columns, const Source
         for (int column = columns.first / TextLayer::cellWidth; column <= (columns.end - 1) / TextLayer::cellWidth; ++column)
             if (bandHolds(text.at(column, row), rows.first, rows.end)) return true;
     return false;
+}
+
+void appendNumber(std::string& out, int number)
+{
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
+}
+
+void appendCursorMove(std::string& out, int column, int row)
+{
+    out += "\x1b[";
+    appendNumber(out, row + 1);
+    out += ';';
+    appendNumber(out, column + 1);
+    out += 'H';
 }
 
 }  // namespace
@@ -101,28 +119,65 @@ CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int te
       isCharacter_(shown_.size(), false)
 {
     for (int x = 0; x < layout.width; ++x) sourceColumns_.push_back(sourceRange(x, layout.width, Screen::width));
+    // Sub-pixel columns may share a screen column when the layout is wider than the screen.
+    firstColumnOf_.assign(Screen::width, layout.width);
+    lastColumnOf_.assign(Screen::width, -1);
+    for (int x = 0; x < layout.width; ++x)
+        for (int source = sourceColumns_[static_cast<std::size_t>(x)].first; source < sourceColumns_[static_cast<std::size_t>(x)].end; ++source) {
+            firstColumnOf_[static_cast<std::size_t>(source)] = std::min(firstColumnOf_[static_cast<std::size_t>(source)], x);
+            lastColumnOf_[static_cast<std::size_t>(source)] = std::max(lastColumnOf_[static_cast<std::size_t>(source)], x);
+        }
     for (int y = 0; y < layout.height; ++y) sourceRows_.push_back(sourceRange(y, layout.height, Screen::height));
+    for (ColourIndex colour = 0; colour < 16; ++colour) {
+        foregroundCodes_[colour] = colourCode(colour, false, colours_, noBrightBackgrounds_);
+        backgroundCodes_[colour] = colourCode(colour, true, colours_, noBrightBackgrounds_);
+    }
 }
 
 ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
 {
     if (y >= layout_.height) return Black;
-    // Most sub-pixels cover one colour only, which is then the answer; the rest are counted.
     const SourceRange columns = sourceColumns_[static_cast<std::size_t>(x)];
     const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
     if (touchesText(screen.text(), columns, rows)) return subPixelColour(screen, layout_, x, y);
     const ColourIndex first = screen.row(rows.first)[static_cast<std::size_t>(columns.first)];
-    for (int sy = rows.first; sy < rows.end; ++sy) {
-        const auto row = screen.row(sy);
-        for (int sx = columns.first; sx < columns.end; ++sx)
-            if (row[static_cast<std::size_t>(sx)] != first) return subPixelColour(screen, layout_, x, y);
+    // Most sub-pixels cover one colour only, which is then the answer; the rest are counted.
+    int sy = rows.first, sx = columns.first;
+    for (; sy < rows.end; ++sy, sx = columns.first) {
+        const ColourIndex* row = screen.row(sy).data();
+        while (sx < columns.end && row[sx] == first) ++sx;
+        if (sx < columns.end) break;
     }
-    return first;
+    if (sy == rows.end) return first;
+    // The pixels before (sy, sx) are all `first`; the rest are counted one by one.
+    std::array<int, 16> counts{};
+    counts[first & 0x0F] = (sy - rows.first) * (columns.end - columns.first) + (sx - columns.first);
+    for (; sy < rows.end; ++sy, sx = columns.first) {
+        const ColourIndex* row = screen.row(sy).data();
+        for (; sx < columns.end; ++sx) ++counts[row[sx] & 0x0F];
+    }
+    ColourIndex winner = Black;
+    int fewest = 0;
+    for (ColourIndex colour = 0; colour < 16; ++colour) {
+        const int count = counts[colour];
+        if (count > 0 && (fewest == 0 || count < fewest)) {
+            winner = colour;
+            fewest = count;
+        }
+    }
+    return winner;
 }
 
 std::string CellRenderer::render(const Screen& screen, bool everything)
 {
     std::string out;
+    render(screen, everything, out);
+    return out;
+}
+
+void CellRenderer::render(const Screen& screen, bool everything, std::string& out)
+{
+    const std::size_t start = out.size();
     // Whatever the terminal did in between (a report, another program's output), start afresh.
     foreground_ = background_ = 0xFF;
     cursorColumn_ = cursorRow_ = -1;
@@ -149,14 +204,14 @@ std::string CellRenderer::render(const Screen& screen, bool everything)
             last = std::max(last, span.last);
         }
         if (last < 0) continue;
-        const int firstColumn = std::max(0, first * layout_.width / Screen::width - 1);
-        const int lastColumn = std::min(layout_.width - 1, last * layout_.width / Screen::width + 1);
+        // Exactly the sub-pixel columns over the damaged screen columns.
+        const int firstColumn = firstColumnOf_[static_cast<std::size_t>(first)];
+        const int lastColumn = lastColumnOf_[static_cast<std::size_t>(last)];
         renderRow(screen, row, firstColumn, lastColumn, out);
     }
     for (const PlacedCharacter& character : characters_)
         show({character.foreground, character.background, character.code}, character.column, character.row, out);
-    if (!out.empty()) out += "\x1b[0m";
-    return out;
+    if (out.size() > start) out += "\x1b[0m";
 }
 
 // Takes the text's new places; cells that held a character and hold none now get their blocks
@@ -164,14 +219,13 @@ std::string CellRenderer::render(const Screen& screen, bool everything)
 void CellRenderer::placeCharacters(const Screen& screen, std::string& out)
 {
     std::vector<PlacedCharacter> placed = placeText(screen.text(), screenAreaOf(layout_), terminalColumns_, terminalRows_);
-    std::vector<bool> isCharacter(isCharacter_.size(), false);
-    for (const PlacedCharacter& character : placed) isCharacter[indexOf(character.column, character.row)] = true;
+    for (const PlacedCharacter& old : characters_) isCharacter_[indexOf(old.column, old.row)] = false;
+    for (const PlacedCharacter& character : placed) isCharacter_[indexOf(character.column, character.row)] = true;
     for (const PlacedCharacter& old : characters_) {
-        if (isCharacter[indexOf(old.column, old.row)]) continue;
+        if (isCharacter_[indexOf(old.column, old.row)]) continue;
         show(blockCell(screen, old.column, old.row), old.column, old.row, out);
     }
     characters_ = std::move(placed);
-    isCharacter_ = std::move(isCharacter);
 }
 
 CellRenderer::Cell CellRenderer::blockCell(const Screen& screen, int terminalColumn, int terminalRow) const
@@ -205,8 +259,7 @@ void CellRenderer::show(const Cell& cell, int terminalColumn, int terminalRow, s
     Cell& shown = shown_[indexOf(terminalColumn, terminalRow)];
     if (cell == shown) return;
     shown = cell;
-    if (terminalRow != cursorRow_ || terminalColumn != cursorColumn_)
-        out += "\x1b[" + std::to_string(terminalRow + 1) + ';' + std::to_string(terminalColumn + 1) + 'H';
+    if (terminalRow != cursorRow_ || terminalColumn != cursorColumn_) appendCursorMove(out, terminalColumn, terminalRow);
     appendCell(cell, out);
     cursorRow_ = terminalRow;
     cursorColumn_ = terminalColumn + 1;
@@ -216,14 +269,16 @@ void CellRenderer::appendCell(const Cell& cell, std::string& out)
 {
     ColourIndex foreground = cell.top;
     ColourIndex background = cell.bottom;
-    std::string glyph;
     if (cell.code < 0 && cell.top == cell.bottom && cell.top == background_ && (!isBright(cell.top) || !noBrightBackgrounds_)) {
         // One colour on the background already set: a space says it in one byte, no colour change.
         out += ' ';
         return;
     }
+    std::string character;
+    std::string_view glyph;
     if (cell.code >= 0) {
-        glyph = characterOf(static_cast<std::uint8_t>(cell.code));
+        character = characterOf(static_cast<std::uint8_t>(cell.code));
+        glyph = character;
     } else if (cell.top == cell.bottom) {
         glyph = fullBlock;
         background = background_ == 0xFF ? ColourIndex{Black} : background_;
@@ -235,15 +290,13 @@ void CellRenderer::appendCell(const Cell& cell, std::string& out)
     } else {
         glyph = upperHalf;
     }
-    std::string codes;
-    if (foreground != foreground_) codes += colourCode(foreground, false, colours_, noBrightBackgrounds_);
-    if (background != background_) {
-        if (!codes.empty()) codes += ';';
-        codes += colourCode(background, true, colours_, noBrightBackgrounds_);
-    }
-    if (!codes.empty()) {
+    const bool newForeground = foreground != foreground_;
+    const bool newBackground = background != background_;
+    if (newForeground || newBackground) {
         out += "\x1b[";
-        out += codes;
+        if (newForeground) out += foregroundCodes_[foreground & 0x0F];
+        if (newForeground && newBackground) out += ';';
+        if (newBackground) out += backgroundCodes_[background & 0x0F];
         out += 'm';
     }
     foreground_ = foreground;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -42,6 +43,8 @@ public:
     // The text that brings the cells up to date with the screen: every cell when `everything`,
     // else those that the damage can have changed.
     std::string render(const Screen& screen, bool everything);
+    // The same, appended to `out`.
+    void render(const Screen& screen, bool everything, std::string& out);
 
     const CellLayout& layout() const { return layout_; }
 
@@ -75,6 +78,10 @@ private:
     std::vector<bool> isCharacter_;
     std::vector<SourceRange> sourceColumns_;  // the screen pixels under each sub-pixel column
     std::vector<SourceRange> sourceRows_;     // and each sub-pixel row
+    std::vector<int> firstColumnOf_;  // by screen column: the first sub-pixel column over it
+    std::vector<int> lastColumnOf_;   // and the last
+    std::array<std::string, 16> foregroundCodes_;  // colourCode of each colour, worked out once
+    std::array<std::string, 16> backgroundCodes_;
     ColourIndex foreground_ = 0xFF;
     ColourIndex background_ = 0xFF;
     int cursorColumn_ = -1;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <ctime>
 
 #include "platform/terminal/DamageRectangles.h"
@@ -54,6 +55,22 @@ Rect unite(const Rect& a, const Rect& b)
 }
 
 std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H'; }
+
+void appendNumber(std::string& out, int number)
+{
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
+}
+
+void appendMoveTo(std::string& out, int column, int row)
+{
+    out += "\x1b[";
+    appendNumber(out, row + 1);
+    out += ';';
+    appendNumber(out, column + 1);
+    out += 'H';
+}
 
 // Every cell black, written as black spaces: a terminal that clears to its own default colour
 // (GNU screen) would leave the area round the picture white, and a terminal that keeps stale
@@ -111,6 +128,7 @@ void TerminalDisplay::detectCapabilities()
 {
     send(capabilityQueries(environment_));
     awaitReplies(options_.replyWait, [this] { return capabilities_.answered; });
+    inputMayWait_ = true;  // what followed the replies is still to be read
 }
 
 // Reads byte by byte until `done` or the time is up: whatever follows the replies is left for
@@ -209,6 +227,7 @@ bool TerminalDisplay::chooseMode()
     cells_.reset();
     reduced_.reset();
     characters_.clear();
+    sixelSent_.clear();
     if (mode_ == Mode::kitty)
         state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) + kittyDelete(kittyTextBackingId)
                                                            : kittyDeleteAll);
@@ -275,8 +294,11 @@ void TerminalDisplay::wholePicture(std::string& out)
         replaceKittyPicture(out);
         backKittyText(out, true);
         break;
-    case Mode::sixel: out += sixelPatch(0, 0, pixels_.columns, pixels_.rows); break;
-    case Mode::cells: out += cells_->render(*screen_, true); break;
+    case Mode::sixel:
+        appendSixelPatch(out, 0, 0, pixels_.columns, pixels_.rows);
+        rememberSentScreen();
+        break;
+    case Mode::cells: cells_->render(*screen_, true, out); break;
     case Mode::none: break;
     }
     out += charactersOverPicture();
@@ -299,7 +321,8 @@ void TerminalDisplay::changedPicture(std::string& out)
     case Mode::sixel: {
         // Cell rows in screen pixels, rounded down, so each band is a whole number of cells.
         const int band = std::max(1, pixels_.cellHeight * Screen::height / pixels_.height());
-        for (const Rect& area : damageRectangles(damage, band)) {
+        damageRectangles(damage, band, sixelAreas_);
+        for (const Rect& area : sixelAreas_) {
             // The area in the picture's pixels: enlarged, or as the reduced picture redrew it.
             Rect shown{area.x * pixels_.scale, area.y * pixels_.scale, area.width * pixels_.scale, area.height * pixels_.scale};
             if (reduced_) shown = updateReduced(area);
@@ -308,11 +331,13 @@ void TerminalDisplay::changedPicture(std::string& out)
             const int firstRow = shown.y / pixels_.cellHeight;
             const int endColumn = std::min(pixels_.columns, (shown.x + shown.width + pixels_.cellWidth - 1) / pixels_.cellWidth);
             const int endRow = std::min(pixels_.rows, (shown.y + shown.height + pixels_.cellHeight - 1) / pixels_.cellHeight);
-            out += sixelPatch(firstColumn, firstRow, endColumn, endRow);
+            // The rest of the picture is on the terminal already: where it stays under an image,
+            // only what changed is painted.
+            appendSixelPatch(out, firstColumn, firstRow, endColumn, endRow, !sixelSent_.empty());
         }
         break;
     }
-    case Mode::cells: out += cells_->render(*screen_, false); break;
+    case Mode::cells: cells_->render(*screen_, false, out); break;
     case Mode::none: break;
     }
     if (reduced_ && textChanged && mode_ == Mode::kitty) backKittyText(out, false);
@@ -513,6 +538,18 @@ void TerminalDisplay::backKittyText(std::string& out, bool always)
     kitty_.transmitImage(out, kittyTextBacking_, kittyTextBackingId, kittyTextBackingDepth);
 }
 
+// What a whole sixel picture showed, for the patches that follow to paint only what differs.
+void TerminalDisplay::rememberSentScreen()
+{
+    if (reduced_) {
+        sixelSent_.clear();
+        return;
+    }
+    sixelSent_.resize(static_cast<std::size_t>(Screen::width) * Screen::height);
+    for (int y = 0; y < Screen::height; ++y)
+        std::copy_n(screen_->row(y).begin(), Screen::width, sixelSent_.begin() + static_cast<std::ptrdiff_t>(y) * Screen::width);
+}
+
 void TerminalDisplay::releaseHeldPicture()
 {
     if (mode_ == Mode::kitty && imageId_ == 0 && firstPictureHeld_) present();
@@ -520,12 +557,13 @@ void TerminalDisplay::releaseHeldPicture()
 
 // Whole cells of the picture, so a terminal that blanks the rest of a partly covered cell never
 // does; the cells' parts beyond the picture are black.
-std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endColumn, int endRow) const
+void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow, bool damagedOnly)
 {
-    IndexImage image;
+    // One image for every patch: once it has grown, a patch allocates nothing for its pixels.
+    IndexImage& image = sixelImage_;
     image.width = (endColumn - firstColumn) * pixels_.cellWidth;
     image.height = (endRow - firstRow) * pixels_.cellHeight;
-    if (image.width <= 0 || image.height <= 0) return {};
+    if (image.width <= 0 || image.height <= 0) return;
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     const int left = firstColumn * pixels_.cellWidth;
     const int top = firstRow * pixels_.cellHeight;
@@ -536,11 +574,14 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
             for (int x = 0; x < image.width; ++x)
                 line[x] = left + x < source.width && top + y < source.height ? source.at(left + x, top + y) : ColourIndex{Black};
         }
-        return moveTo(pixels_.column + firstColumn, pixels_.row + firstRow) + encodeSixel(image);
+        appendMoveTo(out, pixels_.column + firstColumn, pixels_.row + firstRow);
+        appendSixel(out, image);
+        return;
     }
     const int scale = pixels_.scale;
     // The screen column of each image column, worked out once for all rows.
-    std::vector<int> sourceColumns(static_cast<std::size_t>(image.width));
+    std::vector<int>& sourceColumns = sixelColumns_;
+    sourceColumns.resize(static_cast<std::size_t>(image.width));
     for (int x = 0; x < image.width; ++x) sourceColumns[static_cast<std::size_t>(x)] = (left + x) / scale;
     for (int y = 0; y < image.height; ++y) {
         const int sourceY = (top + y) / scale;
@@ -566,7 +607,50 @@ std::string TerminalDisplay::sixelPatch(int firstColumn, int firstRow, int endCo
             line[x] = sourceX < Screen::width ? row[static_cast<std::size_t>(sourceX)] : ColourIndex{Black};
         }
     }
-    return moveTo(pixels_.column + firstColumn, pixels_.row + firstRow) + encodeSixel(image);
+    if (damagedOnly) noteSentPixels(image, left, top, capabilities_.keepsPixelsUnderSixels());
+    appendMoveTo(out, pixels_.column + firstColumn, pixels_.row + firstRow);
+    appendSixel(out, image);
+}
+
+// Notes the damaged screen pixels under a patch as sent and, when `leaveUnchanged`, marks the
+// pixels of the patch whose screen pixels are as last sent `unpainted`. Only damaged screen pixels
+// can differ; each screen row is looked at once, however many lines of the patch it makes.
+void TerminalDisplay::noteSentPixels(IndexImage& image, int left, int top, bool leaveUnchanged)
+{
+    const int scale = pixels_.scale;
+    const int firstSource = left / scale;
+    const int endSource = std::min(Screen::width, (left + image.width + scale - 1) / scale);
+    for (int y = 0; y < image.height; ++y) {
+        const int sourceY = (top + y) / scale;
+        ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+        if (sourceY >= Screen::height) {
+            if (leaveUnchanged) std::fill(line, line + image.width, unpainted);  // black below the screen, as sent
+            continue;
+        }
+        if (y > 0 && (top + y - 1) / scale == sourceY) {
+            if (leaveUnchanged) std::copy(line - image.width, line, line);
+            continue;
+        }
+        const Damage::Span& damaged = screen_->damage().row(sourceY);
+        const int first = std::max(firstSource, damaged.first);
+        const int end = std::max(first, std::min(endSource, damaged.last + 1));
+        const ColourIndex* now = screen_->row(sourceY).data();
+        ColourIndex* sent = sixelSent_.data() + static_cast<std::size_t>(sourceY) * Screen::width;
+        // The patch's pixels of screen column x: the image columns x * scale - left onwards.
+        const auto pixelsOf = [&](int x) { return std::clamp(x * scale - left, 0, image.width); };
+        if (leaveUnchanged) {
+            std::fill(line, line + pixelsOf(first), unpainted);
+            std::fill(line + pixelsOf(end), line + image.width, unpainted);
+        }
+        for (int x = first; x < end; ++x) {
+            if (now[x] != sent[x]) {
+                sent[x] = now[x];
+            } else if (leaveUnchanged) {
+                if (scale == 1) line[x - left] = unpainted;
+                else std::fill(line + pixelsOf(x), line + pixelsOf(x + 1), unpainted);
+            }
+        }
+    }
 }
 
 void TerminalDisplay::send(std::string_view frame)
@@ -617,6 +701,7 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     const bool timed = armWakeTimer(timeout);
     fds[3] = {timed ? wakeTimer_ : -1, POLLIN, 0};
     const int ready = ::ppoll(fds, 4, timed ? nullptr : &wait, nullptr);
+    inputMayWait_ = ready < 0 || (fds[0].revents & POLLIN);
     if (ready <= 0 || fds[3].revents & POLLIN) {
         giveUpOnIncompleteInput();
         sendDueQueries();
@@ -643,7 +728,9 @@ bool TerminalDisplay::armWakeTimer(std::chrono::nanoseconds timeout)
     if (::timerfd_settime(wakeTimer_, 0, &when, nullptr) != 0) return false;
     // A library preloaded to run the clock faster (libfaketime) shortens the timer by its factor,
     // and a wait of a few nanoseconds becomes zero, which disarms the timer: the poll would then
-    // wait for input that never comes. A timer that reads as disarmed is not waited on.
+    // wait for input that never comes. A timer that reads as disarmed is not waited on. A wait of
+    // a millisecond or more stays armed under any factor below a million.
+    if (timeout >= std::chrono::milliseconds(1)) return true;
     itimerspec armed{};
     return ::timerfd_gettime(wakeTimer_, &armed) == 0 && (armed.it_value.tv_sec != 0 || armed.it_value.tv_nsec != 0);
 }
@@ -669,7 +756,7 @@ std::string TerminalDisplay::pollKey()
     if (gone_) return terminalGoneKey;
     if (!state_.entered()) return {};
     releaseHeldPicture();
-    if (!input_.hasKey()) readInput();
+    if (!input_.hasKey() && inputMayWait_) readInput();
     giveUpOnIncompleteInput();
     if (sizeAnswered_) {
         sizeAnswered_ = false;

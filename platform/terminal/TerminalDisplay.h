@@ -13,6 +13,7 @@
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/ReducedPicture.h"
+#include "platform/terminal/SixelEncoder.h"
 #include "platform/terminal/TextPlacement.h"
 #include "platform/terminal/TerminalCapabilities.h"
 #include "platform/terminal/TerminalInput.h"
@@ -81,7 +82,12 @@ private:
     void replaceKittyPicture(std::string& out);
     void kittyChanges(std::string& out, const Damage& damage);
     void releaseHeldPicture();
-    std::string sixelPatch(int firstColumn, int firstRow, int endColumn, int endRow) const;
+    // The cells' pixels as a sixel image, with the cursor moved to its place; `damagedOnly`: a
+    // patch of what changed, whose unchanged pixels stay as the terminal shows them where it
+    // keeps them.
+    void appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow, bool damagedOnly = false);
+    void noteSentPixels(IndexImage& image, int left, int top, bool leaveUnchanged);
+    void rememberSentScreen();
     void send(std::string_view frame);
     bool flushOutput();
     void repaintAfterSignal(TerminalState::Event event);
@@ -113,6 +119,10 @@ private:
     std::vector<Rect> kittyAreas_;       // what changed in this pass
     IndexImage kittyTextBacking_;  // the backing image shown, empty for none
     int kittyTextBackingColumn_ = 0, kittyTextBackingRow_ = 0;
+    IndexImage sixelImage_;              // the sixel patch being made
+    std::vector<int> sixelColumns_;      // the screen column of each of its columns
+    std::vector<Rect> sixelAreas_;       // what changed in this pass
+    std::vector<ColourIndex> sixelSent_;  // the screen as the sixel images sent show it; empty when not kept
     bool firstPictureHeld_ = false;
     bool repaintAll_ = true;
     bool gone_ = false;
@@ -121,6 +131,9 @@ private:
     std::shared_ptr<ClockChangeWatch> clockChange_;
     int wakeTimer_ = -1;  // a timerfd, made on the first idle wait
     std::chrono::steady_clock::time_point lastInputAt_{};
+    // False once an idle wait saw nothing to read: keys that come later wake the next wait, so
+    // until then a key poll need not ask the terminal.
+    bool inputMayWait_ = true;
 };
 
 // The controlling terminal (/dev/tty) as display and keyboard. Entering graphics mode fails when

@@ -98,6 +98,34 @@ TEST_P(PosixClockZoneTest, AReplacedZoneFileIsFollowedFromTheNextReading)
     fs::remove_all(folder);
 }
 
+// The way /etc/localtime is: a link to a file in another folder. The zone is followed when the
+// file the link names is replaced there, or rewritten where it is.
+TEST(PosixClockZoneLinkTest, ALinkedZoneFileReplacedOrRewrittenIsFollowed)
+{
+    if (!fs::exists(zoneFolder / "UTC") || !fs::exists(zoneFolder / "Asia/Tokyo")) GTEST_SKIP() << "tzdata is not installed";
+    for (const bool rewritten : {false, true}) {
+        char pattern[] = "/tmp/dialclock-zone-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const fs::path folder = pattern;
+        fs::create_directory(folder / "zones");
+        fs::copy_file(zoneFolder / "UTC", folder / "zones" / "Current");
+        fs::create_symlink(folder / "zones" / "Current", folder / "localtime");
+        {
+            const ZoneEnvironment environment((folder / "localtime").string(), std::nullopt);
+            PosixClock clock;
+            EXPECT_EQ(minutesAheadOfUtc(clock), 0);
+            if (rewritten) {
+                fs::copy_file(zoneFolder / "Asia/Tokyo", folder / "zones" / "Current", fs::copy_options::overwrite_existing);
+            } else {
+                fs::copy_file(zoneFolder / "Asia/Tokyo", folder / "zones" / "new");
+                fs::rename(folder / "zones" / "new", folder / "zones" / "Current");
+            }
+            EXPECT_EQ(minutesAheadOfUtc(clock), 9 * 60) << (rewritten ? "rewritten" : "replaced");
+        }
+        fs::remove_all(folder);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, PosixClockZoneTest,
                          ::testing::Values(ZoneCase{"absolutePath", false}, ZoneCase{"nameUnderTzdir", true}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -135,8 +135,12 @@ std::string programPath()
 
 std::vector<std::string> clockCommand(const FakedClock& clock)
 {
+    // libfaketime names its shared-memory objects after the process id, and will not start where a
+    // process of the same id, ended by a signal, left its own behind. The shell's id is the
+    // clock's (exec keeps it) and nobody else's while it lives, so whatever carries it is stale.
     // A sanitized program wants its runtime loaded first, and libfaketime comes before it.
-    return {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-C", DIALCLOCK_DATA_DIR, "TZ=UTC",
+    return {"sh", "-c", "rm -f /dev/shm/faketime_shm_$$ /dev/shm/sem.faketime_sem_$$; exec \"$@\"", "sh",
+            "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-C", DIALCLOCK_DATA_DIR, "TZ=UTC",
             "LD_PRELOAD=" + libfaketimePath(),
             "FAKETIME=" + (clock.speed == 0 ? clock.start : "@" + clock.start + " x" + std::to_string(clock.speed)),
             "FAKETIME_DONT_FAKE_MONOTONIC=1", "ASAN_OPTIONS=verify_asan_link_order=0", programPath()};

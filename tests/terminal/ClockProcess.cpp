@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -47,6 +49,22 @@ std::vector<char*> pointersTo(std::vector<std::string>& words)
     return pointers;
 }
 
+// libfaketime names its shared-memory objects after the process id, and will not start where a
+// process of the same id, ended by a signal, left its own behind. This process's id is nobody
+// else's while it lives, so whatever carries it is stale. Called between fork and exec: no
+// allocation.
+void removeStaleFaketimeObjects()
+{
+    char number[16] = {};
+    std::to_chars(number, number + sizeof number - 1, getpid());
+    for (const char* prefix : {"/dev/shm/faketime_shm_", "/dev/shm/sem.faketime_sem_"}) {
+        char path[64] = {};
+        std::strncat(path, prefix, sizeof path - 1);
+        std::strncat(path, number, sizeof path - 1 - std::strlen(path));
+        unlink(path);
+    }
+}
+
 }  // namespace
 
 pid_t startClockOn(TerminalPlayer& player, const ClockLaunch& launch)
@@ -74,6 +92,7 @@ pid_t startClockOn(TerminalPlayer& player, const ClockLaunch& launch)
             setrlimit(RLIMIT_CORE, &noCore);
         }
         if (chdir(directory) != 0) _exit(127);
+        removeStaleFaketimeObjects();
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

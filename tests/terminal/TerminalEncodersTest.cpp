@@ -49,6 +49,13 @@ TEST(SixelEncoderTest, LibsixelDecodesEveryIndexBack)
 #endif
 }
 
+// An unpainted pixel is set by no colour, and its register is not defined for it.
+TEST(SixelEncoderTest, LeavesUnpaintedPixelsUnset)
+{
+    const std::string sixel = encodeSixel(IndexImage{3, 1, {unpainted, Yellow, unpainted}});
+    EXPECT_TRUE(sixel.ends_with("\"1;1;3;1#14;2;100;100;33#14?@\x1b\\")) << sixel;
+}
+
 TEST(SixelEncoderTest, DefinesTheRegistersOfItsColoursOnlyAndKeepsPixelsBelowTheImage)
 {
     const std::string sixel = encodeSixel(IndexImage{2, 1, {Blue, Yellow}});

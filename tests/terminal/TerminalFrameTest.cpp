@@ -408,6 +408,29 @@ TEST(TerminalDisplayTest, KittyTerminalsGetTheFinishedStartUpPictureOnceThenOnly
     }
 }
 
+// Where the terminal keeps the pixels under a sixel image's unset ones (xterm, foot), a patch
+// paints only the pixels that changed; one that may not keep them gets every pixel of a patch.
+TEST(TerminalDisplayTest, SixelPatchesLeaveUnchangedPixelsOnlyWhereTheTerminalKeepsThem)
+{
+#ifndef DIALCLOCK_HAVE_LIBSIXEL
+    GTEST_SKIP() << "libsixel is needed to decode sixel";
+#else
+    for (const TerminalKind kind : {TerminalKind::sixel, TerminalKind::sixelUnnamed}) {
+        const bool keeps = kind == TerminalKind::sixel;
+        ClockOnTerminal run(FrameCase{"", kind, "", Mode::sixel});
+        startUp(run.state);
+        run.state.hands.previousSecond = -1;
+        drawRedrawPass(run.state, readClock(run.clock.now()));
+        presentScreen(run.state);
+        for (int second = 0; second < 7; ++second) run.nextSecond();
+        const TerminalPicture picture = run.decoded();
+        EXPECT_TRUE(showsScreen(picture, *run.screen, Mode::sixel, playedSize())) << "keeps " << keeps;
+        EXPECT_EQ(picture.sixelPixelsLeft() > 0, keeps);
+        run.display.restoreStartMode();
+    }
+#endif
+}
+
 TEST(TerminalDisplayTest, KeysTypedDuringTheQueriesAreKeptAndRepliesAreNot)
 {
     TerminalPlayer player(TerminalKind::plain);

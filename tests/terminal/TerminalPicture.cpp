@@ -410,11 +410,21 @@ void TerminalPicture::sixel([[maybe_unused]] std::string_view whole)
         const std::vector<int> numbers = numbersOf(std::string_view(bytes).substr(raster + 1, bytes.find('#', raster) - raster - 1));
         if (numbers.size() == 4) height = std::min(height, numbers[3]);
     }
+    // P2 = 1: a pixel no sixel sets keeps what the canvas showed (libsixel decodes it as 255).
+    const std::vector<int> parameters = numbersOf(std::string_view(bytes).substr(2, bytes.find('q') - 2));
+    const bool unsetKept = parameters.size() >= 2 && parameters[1] == 1;
+    constexpr unsigned char unset = 255;
     const int left = column_ * cellWidth_;
     const int top = row_ * cellHeight_;
     for (int y = 0; y < height && top + y < rows_ * cellHeight_; ++y)
-        for (int x = 0; x < width && left + x < canvasWidth_; ++x)
-            canvas_[static_cast<std::size_t>(top + y) * canvasWidth_ + left + x] = pixels[static_cast<std::size_t>(y) * width + x];
+        for (int x = 0; x < width && left + x < canvasWidth_; ++x) {
+            const unsigned char pixel = pixels[static_cast<std::size_t>(y) * width + x];
+            if (unsetKept && pixel == unset) {
+                ++sixelPixelsLeft_;
+                continue;
+            }
+            canvas_[static_cast<std::size_t>(top + y) * canvasWidth_ + left + x] = pixel;
+        }
     std::free(pixels);
     std::free(colours);
 #else

@@ -72,6 +72,8 @@ public:
     // blue as (0, 0, 57) on an image, (63, 0, 0) beside it; Konsole draws it right).
     int shownBackground(int column, int row) const;
     int sixelImages() const { return sixelImages_; }
+    // Pixels within the sixel images' heights that they left unset, keeping what was there.
+    long sixelPixelsLeft() const { return sixelPixelsLeft_; }
     // Anything the decoder could not follow.
     const std::vector<std::string>& problems() const { return problems_; }
 
@@ -103,6 +105,7 @@ private:
     bool kittyDropped_ = false;  // the command arriving is dropped
     int kittyPlacements_ = 0;
     int sixelImages_ = 0;
+    long sixelPixelsLeft_ = 0;
     std::vector<std::string> problems_;
 };
 

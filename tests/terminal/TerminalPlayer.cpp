@@ -37,6 +37,8 @@ std::vector<TerminalPlayer::Reply> TerminalPlayer::repliesOf(TerminalKind kind) 
         return {{"\x1b[?2;1;0S", fixed("\x1b[?2;0;1000;1000S")},
                 {"\x1b[>0q", fixed("\x1bP>|XTerm(379)\x1b\\")},
                 {"\x1b[c", fixed("\x1b[?63;1;2;4;6;9;15;16;22;28c")}};
+    case TerminalKind::sixelUnnamed:
+        return {{"\x1b[?2;1;0S", fixed("\x1b[?2;0;1000;1000S")}, {"\x1b[c", fixed("\x1b[?63;1;2;4;6;9;15;16;22;28c")}};
     case TerminalKind::sixelWindowLimit:
         return {{"\x1b[16t", cellSize},
                 {"\x1b[?2;1;0S", windowLimit},

@@ -13,7 +13,8 @@ namespace dialclock::testing {
 // The kinds of terminal a test can play, by the replies they give. konsole speaks kitty's
 // graphics protocol without its frame editing; `sixelWindowLimit` reports its window's pixels as
 // the sixel limit, as foot does.
-enum class TerminalKind { kitty, konsole, sixel, sixelWindowLimit, plain, silent };
+// sixel plays xterm; sixelUnnamed the same without telling its name.
+enum class TerminalKind { kitty, konsole, sixel, sixelUnnamed, sixelWindowLimit, plain, silent };
 
 // The text area of a played terminal.
 struct PlayedSize {
