@@ -47,6 +47,9 @@ struct TerminalCapabilities {
     void apply(const TerminalReply& reply);
     // kitty itself edits a shown image in place; other terminals with its protocol may not.
     bool editsKittyFrames() const { return name.starts_with("kitty"); }
+    // xterm shows 24-bit colours exactly, though it says so in no COLORTERM; its sixteen are not
+    // the clock's (its blue is 0, 0, 238).
+    bool showsTrueColour() const { return name.starts_with("XTerm("); }
     // Sixel pixels that no colour sets keep the pixels of older images beneath them in xterm and
     // foot; mlterm shows its background there instead, so elsewhere every pixel is painted.
     bool keepsPixelsUnderSixels() const { return name.starts_with("XTerm(") || name.starts_with("foot("); }

@@ -50,6 +50,9 @@ constexpr int kittyPatchLimit = 120;
 constexpr int kittyCommandCost = 4096;
 // Bands of an edit, in screen rows: the cost of choosing among them grows with their number.
 constexpr int kittyEditBand = 4;
+// The colours under the characters that stand beside the picture (the banner's row), below it.
+constexpr int kittyTextBackingId = firstKittyPatchId + kittyPatchLimit;
+constexpr int kittyTextBackingDepth = kittyPictureDepth - 1;
 
 Rect unite(const Rect& a, const Rect& b)
 {
@@ -233,7 +236,8 @@ bool TerminalDisplay::chooseMode()
     characters_.clear();
     sixelSent_.clear();
     if (mode_ == Mode::kitty)
-        state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) : kittyDeleteAll);
+        state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) + kittyDelete(kittyTextBackingId)
+                                                           : kittyDeleteAll);
     if (mode_ == Mode::cells)
         cells_.emplace(cellLayout(size_), size_.columns, size_.rows, cellColours(), environment_.isLinuxConsole());
     else if (pixels_.reduced())
@@ -243,7 +247,7 @@ bool TerminalDisplay::chooseMode()
 
 CellColours TerminalDisplay::cellColours() const
 {
-    return environment_.hasTrueColour() ? CellColours::trueColour : CellColours::ansi16;
+    return environment_.hasTrueColour() || capabilities_.showsTrueColour() ? CellColours::trueColour : CellColours::ansi16;
 }
 
 // A reduced picture shows its text as characters too: in each block the glyph's pixels win over
@@ -290,9 +294,13 @@ void TerminalDisplay::wholePicture(std::string& out)
         out += kittyDeleteAll;  // a resize took the pixels away
         imageId_ = 0;
         kittyPatches_ = 0;
+        kittyTextBacking_ = {};
     }
     switch (mode_) {
-    case Mode::kitty: replaceKittyPicture(out); break;
+    case Mode::kitty:
+        replaceKittyPicture(out);
+        backKittyText(out, true);
+        break;
     case Mode::sixel:
         appendSixelPatch(out, 0, 0, pixels_.columns, pixels_.rows);
         rememberSentScreen();
@@ -302,6 +310,7 @@ void TerminalDisplay::wholePicture(std::string& out)
     }
     out += charactersOverPicture();
     out += cursorHome;
+    charactersMoved_ = false;
 }
 
 void TerminalDisplay::changedPicture(std::string& out)
@@ -314,6 +323,7 @@ void TerminalDisplay::changedPicture(std::string& out)
     switch (mode_) {
     case Mode::kitty:
         if (!damage.empty()) kittyChanges(out, damage);
+        if (charactersMoved_ && reduced_ && capabilities_.editsKittyFrames()) editCharacterCells(out);
         break;
     case Mode::sixel: {
         // Cell rows in screen pixels, rounded down, so each band is a whole number of cells.
@@ -337,6 +347,8 @@ void TerminalDisplay::changedPicture(std::string& out)
     case Mode::cells: cells_->render(*screen_, false, out); break;
     case Mode::none: break;
     }
+    if (reduced_ && textChanged && mode_ == Mode::kitty) backKittyText(out, false);
+    charactersMoved_ = false;
     // A sixel patch may have painted over a character: they all go again, a few dozen bytes.
     if (out.size() > start || (reduced_ && textChanged)) out += charactersOverPicture();
     if (out.size() > start) out += cursorHome;
@@ -423,12 +435,35 @@ Rect TerminalDisplay::updateReduced(const Rect& area)
 // would be too small to read; the picture under them is blanked in their background.
 void TerminalDisplay::placeCharacters()
 {
+    const std::vector<PlacedCharacter> before = std::move(characters_);
     characters_.clear();
     if (!showsTextAsCharacters() || mode_ == Mode::cells) return;
     const ScreenArea area{pixels_.column, pixels_.row, double(pixels_.width()) / pixels_.cellWidth,
                           double(pixels_.height()) / pixels_.cellHeight};
     characters_ = placeText(screen_->text(), area, size_.columns, size_.rows);
+    const auto samePlace = [](const PlacedCharacter& a, const PlacedCharacter& b) {
+        return a.column == b.column && a.row == b.row && a.background == b.background;
+    };
+    charactersMoved_ = charactersMoved_ || !std::equal(before.begin(), before.end(), characters_.begin(), characters_.end(), samePlace);
     blankUnderCharacters();
+}
+
+// The blanked cells reach beyond what changed on the screen: an image edited in place gets them too.
+void TerminalDisplay::editCharacterCells(std::string& out)
+{
+    const IndexImage& image = reduced_->image();
+    for (std::size_t first = 0; first < characters_.size();) {
+        std::size_t end = first + 1;
+        while (end < characters_.size() && characters_[end].row == characters_[first].row &&
+               characters_[end].column == characters_[end - 1].column + 1)
+            ++end;
+        const int left = std::max(0, (characters_[first].column - pixels_.column) * pixels_.cellWidth);
+        const int top = std::max(0, (characters_[first].row - pixels_.row) * pixels_.cellHeight);
+        const int right = std::min(image.width, (characters_[end - 1].column + 1 - pixels_.column) * pixels_.cellWidth);
+        const int bottom = std::min(image.height, (characters_[first].row + 1 - pixels_.row) * pixels_.cellHeight);
+        if (right > left && bottom > top) kitty_.editImage(out, image, {left, top, right - left, bottom - top}, imageId_);
+        first = end;
+    }
 }
 
 // The glyphs' own pixels go too, wherever they lie: the cells the characters land on need not
@@ -452,11 +487,64 @@ std::string TerminalDisplay::charactersOverPicture() const
 {
     std::string out;
     const CellColours colours = cellColours();
+    const bool backedByImages = kittyImagesBackText();
     for (const PlacedCharacter& character : characters_)
         out += moveTo(character.column, character.row) + "\x1b[" + colourCode(character.foreground, false, colours, false) + ';' +
-               colourCode(character.background, true, colours, false) + 'm' + characterOf(character.code);
+               (backedByImages ? std::string("49") : colourCode(character.background, true, colours, false)) + 'm' +
+               characterOf(character.code);
     if (!out.empty()) out += "\x1b[0m";
     return out;
+}
+
+// While kitty (0.26) shows an image below the text, it draws every cell background of a colour of
+// its own wrongly, on the image and beside it alike: blue (0, 0, 170) comes out as (0, 0, 57) on
+// the picture and as (63, 0, 0) beside it. Cells of the default background show what lies under
+// them. So there the characters keep the default background, and images give them their colour:
+// the picture, blanked under them, and a backing image below it for those beside the picture.
+bool TerminalDisplay::kittyImagesBackText() const { return mode_ == Mode::kitty && capabilities_.editsKittyFrames(); }
+
+// One image of the cells from the first to the last character that the picture does not cover,
+// each in its character's background, black between them; sent again only when it changes.
+void TerminalDisplay::backKittyText(std::string& out, bool always)
+{
+    if (!kittyImagesBackText()) return;
+    const int cellWidth = pixels_.cellWidth, cellHeight = pixels_.cellHeight;
+    const auto onPicture = [&](const PlacedCharacter& character) {
+        const int left = (character.column - pixels_.column) * cellWidth, top = (character.row - pixels_.row) * cellHeight;
+        return left >= 0 && top >= 0 && left + cellWidth <= pixels_.width() && top + cellHeight <= pixels_.height();
+    };
+    int firstColumn = size_.columns, firstRow = size_.rows, endColumn = 0, endRow = 0;
+    for (const PlacedCharacter& character : characters_) {
+        if (onPicture(character)) continue;
+        firstColumn = std::min(firstColumn, character.column);
+        firstRow = std::min(firstRow, character.row);
+        endColumn = std::max(endColumn, character.column + 1);
+        endRow = std::max(endRow, character.row + 1);
+    }
+    IndexImage backing;
+    if (endColumn > firstColumn && endRow > firstRow) {
+        backing.width = (endColumn - firstColumn) * cellWidth;
+        backing.height = (endRow - firstRow) * cellHeight;
+        backing.pixels.assign(static_cast<std::size_t>(backing.width) * backing.height, Black);
+        for (const PlacedCharacter& character : characters_) {
+            if (onPicture(character)) continue;
+            const int left = (character.column - firstColumn) * cellWidth, top = (character.row - firstRow) * cellHeight;
+            for (int y = top; y < top + cellHeight; ++y)
+                std::fill_n(backing.pixels.begin() + static_cast<std::ptrdiff_t>(y) * backing.width + left, cellWidth,
+                            character.background);
+        }
+    }
+    const bool same = backing.width == kittyTextBacking_.width && backing.height == kittyTextBacking_.height &&
+                      backing.pixels == kittyTextBacking_.pixels && firstColumn == kittyTextBackingColumn_ &&
+                      firstRow == kittyTextBackingRow_;
+    if (same && !always) return;
+    if (!kittyTextBacking_.pixels.empty()) appendKittyDelete(out, kittyTextBackingId);
+    kittyTextBacking_ = std::move(backing);
+    kittyTextBackingColumn_ = firstColumn;
+    kittyTextBackingRow_ = firstRow;
+    if (kittyTextBacking_.pixels.empty()) return;
+    out += moveTo(firstColumn, firstRow);
+    kitty_.transmitImage(out, kittyTextBacking_, kittyTextBackingId, kittyTextBackingDepth);
 }
 
 // What a whole sixel picture showed, for the patches that follow to paint only what differs.
@@ -743,6 +831,7 @@ void TerminalDisplay::restoreStartMode()
     mode_ = Mode::none;
     imageId_ = 0;
     kittyPatches_ = 0;
+    kittyTextBacking_ = {};
 }
 
 bool TerminalDisplay::coversConsole() const

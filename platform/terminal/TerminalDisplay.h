@@ -74,6 +74,9 @@ private:
     void placeCharacters();
     void blankUnderCharacters();
     std::string charactersOverPicture() const;
+    bool kittyImagesBackText() const;
+    void editCharacterCells(std::string& out);
+    void backKittyText(std::string& out, bool always);
     void wholePicture(std::string& out);
     void changedPicture(std::string& out);
     void replaceKittyPicture(std::string& out);
@@ -103,6 +106,7 @@ private:
     std::optional<CellRenderer> cells_;
     std::optional<ReducedPicture> reduced_;
     std::vector<PlacedCharacter> characters_;  // the text over a reduced picture, as characters
+    bool charactersMoved_ = false;  // their cells or backgrounds changed since the last frame
     bool sizeQueryDue_ = false;  // the window changed since the size was last asked
     bool sizeQueriesInFlight_ = false;
     bool sizeAnswered_ = false;  // a complete answer came in and waits to be laid out
@@ -113,6 +117,8 @@ private:
     int kittyPatches_ = 0;  // images placed over it since it was sent
     std::vector<Rect> kittyPatchAreas_;  // by cell of the picture: the cells the patches placed there cover
     std::vector<Rect> kittyAreas_;       // what changed in this pass
+    IndexImage kittyTextBacking_;  // the backing image shown, empty for none
+    int kittyTextBackingColumn_ = 0, kittyTextBackingRow_ = 0;
     IndexImage sixelImage_;              // the sixel patch being made
     std::vector<int> sixelColumns_;      // the screen column of each of its columns
     std::vector<Rect> sixelAreas_;       // what changed in this pass

@@ -246,7 +246,9 @@ TEST_P(FatalSignalTest, RestoresTheTerminalAndDiesOfTheSignal)
     EXPECT_TRUE(sameSettings(clock.before, after));
     const std::string output = clock.player.output();
     EXPECT_TRUE(output.ends_with(leaveEnding)) << tail(output);
-    EXPECT_TRUE(output.ends_with(kittyDelete(1) + kittyDelete(2) + leaveSequence)) << "the kitty images are deleted first";
+    // The two ids the picture takes in turn, and the image under the characters beside it.
+    EXPECT_TRUE(output.ends_with(kittyDelete(1) + kittyDelete(2) + kittyDelete(123) + leaveSequence))
+        << "the kitty images are deleted first";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, FatalSignalTest,

@@ -131,10 +131,17 @@ std::optional<ShownPicture> findShownPicture(const Screenshot& shot)
                 ++blues;
             }
     if (right < 0) return std::nullopt;
+    // The picture's top row is blue from edge to edge; a row of text below it may be blue wider
+    // than the picture (a banner on a backing of its own).
+    left = shot.width, right = -1;
+    for (int x = 0; x < shot.width; ++x)
+        if (blue(shot.at(x, top))) left = std::min(left, x), right = std::max(right, x);
     // A row of text below the picture on the terminal's own blue is not the picture: the
-    // picture's rows are blue at one edge or the other, where the banner's glyphs leave one.
+    // picture's rows are blue at one edge or the other, where the banner's glyphs leave one, and
+    // they end where the picture's shape does.
+    const int tallest = (right - left + 1) * Screen::height / Screen::width + 1;
     int end = top;
-    while (end <= bottom && (blue(shot.at(left, end)) || blue(shot.at(right, end)))) ++end;
+    while (end <= bottom && end - top < tallest && (blue(shot.at(left, end)) || blue(shot.at(right, end)))) ++end;
     const ShownPicture picture{left, top, right - left + 1, end - top};
     // A reduced size keeps the shape to within one pixel, rounded down on one side.
     const bool pictureShape = std::abs(picture.width * Screen::height - picture.height * Screen::width) < Screen::width;

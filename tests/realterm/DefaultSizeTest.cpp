@@ -4,12 +4,15 @@
 // clock's: from the picture's glyphs where it is shown whole, from the terminal's own text where
 // the picture is reduced and the captions are characters over it (kitty through its remote
 // control, xterm through its printer, foot through a key that pipes its screen out).
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -173,6 +176,54 @@ std::optional<TextReading> textReading(const TerminalKind& kind)
     return std::nullopt;
 }
 
+bool nearPalette(const std::uint8_t* rgb)
+{
+    return std::any_of(palette.begin(), palette.end(), [rgb](const Rgb& colour) {
+        return std::abs(rgb[0] - colour.red) <= 1 && std::abs(rgb[1] - colour.green) <= 1 && std::abs(rgb[2] - colour.blue) <= 1;
+    });
+}
+
+bool bannerCyan(const std::uint8_t* rgb) { return rgb[0] < 100 && rgb[1] > 200 && rgb[2] > 200; }
+
+// The colours a reduced picture and the banner below it show, with how many pixels each covers:
+// the picture's box, and below it the box of the banner's glyph pixels within the picture's width
+// (the cells round the banner are the terminal's black, which is not always the palette's).
+std::map<std::array<std::uint8_t, 3>, int> colourCounts(const Screenshot& shot, const ShownPicture& picture)
+{
+    const int pictureEnd = picture.top + picture.height;
+    int bannerEnd = pictureEnd, bannerLeft = picture.left + picture.width, bannerRight = picture.left;
+    for (int y = pictureEnd; y < std::min(shot.height, pictureEnd + 60); ++y)
+        for (int x = picture.left; x < picture.left + picture.width; ++x)
+            if (bannerCyan(shot.at(x, y))) {
+                bannerEnd = y + 1;
+                bannerLeft = std::min(bannerLeft, x);
+                bannerRight = std::max(bannerRight, x + 1);
+            }
+    std::map<std::array<std::uint8_t, 3>, int> counts;
+    for (int y = picture.top; y < bannerEnd; ++y) {
+        const bool inPicture = y < pictureEnd;
+        for (int x = inPicture ? picture.left : bannerLeft; x < (inPicture ? picture.left + picture.width : bannerRight); ++x) {
+            const std::uint8_t* rgb = shot.at(x, y);
+            ++counts[{rgb[0], rgb[1], rgb[2]}];
+        }
+    }
+    return counts;
+}
+
+// Colours off the palette that cover more than a few glyphs' edges would: a cell background
+// drawn in the wrong colour covers hundreds of pixels a cell. Glyphs smoothed at their edges
+// leave under a hundred pixels of any one colour.
+std::string offPaletteAreas(const Screenshot& shot, const ShownPicture& picture)
+{
+    constexpr int largestEdge = 150;
+    std::string found;
+    for (const auto& [rgb, count] : colourCounts(shot, picture))
+        if (count > largestEdge && !nearPalette(rgb.data()))
+            found += " (" + std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]) + ") " +
+                     std::to_string(count) + " px;";
+    return found;
+}
+
 class DefaultSizeTest : public ::testing::TestWithParam<const TerminalKind*> {};
 
 TEST_P(DefaultSizeTest, ShowsARoundDialAndTheTimeAndDate)
@@ -207,7 +258,11 @@ TEST_P(DefaultSizeTest, ShowsARoundDialAndTheTimeAndDate)
         EXPECT_EQ(date.text, stillDate) << kind.name;
         return;
     }
-    // Reduced: the captions are characters over the picture.
+    // Reduced: the captions are characters over the picture, on the picture's own colours, and
+    // the banner's row below it too.
+    const std::string offPalette = offPaletteAreas(*settled.shot, *picture);
+    if (!offPalette.empty()) failed();
+    EXPECT_EQ(offPalette, "") << kind.name << ": colours of no palette entry, as a wrong cell background would show";
     std::string text;
     if (reading) {
         text = reading->screenText(terminal);

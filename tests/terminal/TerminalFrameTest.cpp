@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "ShowsScreen.h"
@@ -72,6 +74,7 @@ struct ClockOnTerminal {
         const PlayedSize size = player.size();
         TerminalPicture picture(size.columns, size.rows, size.cellWidth, size.cellHeight);
         if (kind == TerminalKind::konsole) picture.playKonsole();
+        if (kind == TerminalKind::sixel) picture.playXterm();
         picture.feed(player.output());
         return picture;
     }
@@ -108,7 +111,7 @@ std::string textAt(const TerminalPicture& picture, int column, int row, int leng
     std::string text;
     for (int i = 0; i < length; ++i) {
         const TerminalPicture::Cell& cell = picture.cell(column + i, row);
-        text += cell.foreground == foreground && cell.background == Blue ? cell.glyph : "?";
+        text += cell.foreground == foreground && picture.shownBackground(column + i, row) == Blue ? cell.glyph : "?";
     }
     return text;
 }
@@ -202,7 +205,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TextAsCharactersTest,
                                            TextCase{"cells100x30", TerminalKind::plain, {100, 30, 8, 16}, 46, 10, 59, 14, 10, 80},
                                            TextCase{"cells60x20", TerminalKind::silent, {60, 20, 8, 16}, 26, 6, 34, 9, 0, 60},
                                            TextCase{"kitty36x16", TerminalKind::kitty, {36, 16, 8, 16}, 14, 4, 20, 6, 0, 36},
-                                           TextCase{"kitty80x24", TerminalKind::kitty, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80}),
+                                           TextCase{"kitty80x24", TerminalKind::kitty, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80},
+                                           TextCase{"xterm80x24", TerminalKind::sixel, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct ReducedCase {
@@ -255,15 +259,20 @@ TEST_P(ReducedFrameTest, AWindowTooSmallShowsTheScreenReduced)
     int characters = 0;
     for (int row = 0; row < 23; ++row)
         for (int column = 9; column < 9 + 62; ++column)
-            if (const TerminalPicture::Cell& cell = picture.cell(column, row); cell.foreground >= 0) {
-                expected.fill({(column - 9) * 8, row * 16, 8, 16}, static_cast<ColourIndex>(cell.background));
+            if (picture.cell(column, row).foreground >= 0) {
+                EXPECT_EQ(picture.shownBackground(column, row), Blue) << "the character at " << column << ", " << row;
+                expected.fill({(column - 9) * 8, row * 16, 8, 16}, Blue);
                 ++characters;
             }
     EXPECT_EQ(characters, 8 + 10) << "the two captions as characters over the picture";
     int differing = 0;
     if (GetParam().mode == Mode::kitty) {
-        ASSERT_EQ(picture.kittyImages().size(), 1u);
+        // The picture, and below it the banner row's backing: the banner's 80 cells in blue.
+        ASSERT_EQ(picture.kittyImages().size(), 2u);
         const auto& image = picture.kittyImages().begin()->second;
+        const auto& backing = std::next(picture.kittyImages().begin())->second;
+        EXPECT_EQ(std::make_tuple(backing.column, backing.row, backing.width, backing.height), std::make_tuple(0, 23, 80 * 8, 16));
+        EXPECT_LT(backing.z, image.z);
         ASSERT_EQ(std::make_pair(image.width, image.height), std::make_pair(490, 368));
         EXPECT_EQ(std::make_pair(image.column, image.row), std::make_pair(9, 0));
         for (int y = 0; y < 368; ++y)

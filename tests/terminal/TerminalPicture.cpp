@@ -1,5 +1,7 @@
 #include "TerminalPicture.h"
 
+#include <algorithm>
+
 #include "PngDecoding.h"
 
 #include <zlib.h>
@@ -165,10 +167,12 @@ void TerminalPicture::selectGraphicRendition(std::string_view parameters)
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         const int n = numbers[i];
         if (n == 0) foreground_ = background_ = -1;
-        else if (n >= 30 && n <= 37) foreground_ = paletteOfAnsi(n - 30);
-        else if (n >= 90 && n <= 97) foreground_ = paletteOfAnsi(n - 90 + 8);
-        else if (n >= 40 && n <= 47) background_ = paletteOfAnsi(n - 40);
-        else if (n >= 100 && n <= 107) background_ = paletteOfAnsi(n - 100 + 8);
+        else if (n == 39) foreground_ = -1;
+        else if (n == 49) background_ = -1;
+        else if (n >= 30 && n <= 37) foreground_ = ansiColour(n - 30);
+        else if (n >= 90 && n <= 97) foreground_ = ansiColour(n - 90 + 8);
+        else if (n >= 40 && n <= 47) background_ = ansiColour(n - 40);
+        else if (n >= 100 && n <= 107) background_ = ansiColour(n - 100 + 8);
         else if ((n == 38 || n == 48) && i + 4 < numbers.size() && numbers[i + 1] == 2) {
             const int index = paletteIndexOf(static_cast<std::uint8_t>(numbers[i + 2]), static_cast<std::uint8_t>(numbers[i + 3]),
                                              static_cast<std::uint8_t>(numbers[i + 4]));
@@ -176,6 +180,14 @@ void TerminalPicture::selectGraphicRendition(std::string_view parameters)
             i += 4;
         }
     }
+}
+
+int TerminalPicture::ansiColour(int number) const
+{
+    constexpr int notOfThePalette = -2;
+    if (!xtermColours_) return paletteOfAnsi(number);
+    constexpr int white = 15;
+    return number == 0 ? Black : number == 15 ? white : notOfThePalette;
 }
 
 void TerminalPicture::glyph(std::string_view text)
@@ -360,6 +372,24 @@ const std::uint8_t* TerminalPicture::kittyPixel(int x, int y) const
     }
     if (!top) return nullptr;
     return &top->rgb[(static_cast<std::size_t>(y - upper) * top->width + (x - left)) * 3];
+}
+
+int TerminalPicture::shownBackground(int column, int row) const
+{
+    constexpr int misdrawn = -2;
+    const Cell& shown = cell(column, row);
+    const bool imageBelowText = std::any_of(images_.begin(), images_.end(), [](const auto& entry) { return entry.second.z < 0; });
+    if (shown.background >= 0) return kittyFrameEditing_ && imageBelowText ? misdrawn : shown.background;
+    int colour = -1;
+    for (int y = row * cellHeight_; y < (row + 1) * cellHeight_; ++y)
+        for (int x = column * cellWidth_; x < (column + 1) * cellWidth_; ++x) {
+            const std::uint8_t* rgb = kittyPixel(x, y);
+            if (!rgb) return x == column * cellWidth_ && y == row * cellHeight_ ? -1 : misdrawn;
+            const int index = paletteIndexOf(rgb[0], rgb[1], rgb[2]);
+            if (x == column * cellWidth_ && y == row * cellHeight_) colour = index;
+            else if (index != colour) return misdrawn;
+        }
+    return colour;
 }
 
 void TerminalPicture::sixel([[maybe_unused]] std::string_view whole)

@@ -35,11 +35,15 @@ public:
         oneImageACell_ = true;
     }
 
+    // xterm's sixteen colours are its own (blue 0, 0, 238, light cyan 0, 255, 255): of the
+    // palette's, only black and white.
+    void playXterm() { xtermColours_ = true; }
+
     void feed(std::string_view bytes);
 
     struct Cell {
         std::string glyph = " ";
-        int foreground = -1;  // a palette index, -1 for the default
+        int foreground = -1;  // a palette index, -1 for the default, -2 for none of the palette
         int background = -1;
         int blocksWritten = 0;  // half or full blocks written here, whatever came after
     };
@@ -61,6 +65,12 @@ public:
     // What the kitty images show at pixel (x, y) of the window, the top one winning; nullptr
     // where there is none.
     const std::uint8_t* kittyPixel(int x, int y) const;
+    // The colour a cell's background shows, a palette index (-1: the terminal's default, -2: no
+    // colour of the palette). A cell of the default background shows the kitty images under it,
+    // where they cover it whole in one colour. While an image lies below the text, kitty 0.26.5
+    // draws a cell background of a colour of its own wrongly, beside the images too (measured:
+    // blue as (0, 0, 57) on an image, (63, 0, 0) beside it; Konsole draws it right).
+    int shownBackground(int column, int row) const;
     int sixelImages() const { return sixelImages_; }
     // Pixels within the sixel images' heights that they left unset, keeping what was there.
     long sixelPixelsLeft() const { return sixelPixelsLeft_; }
@@ -70,6 +80,7 @@ public:
 private:
     void controlSequence(std::string_view parameters, char final);
     void selectGraphicRendition(std::string_view parameters);
+    int ansiColour(int number) const;
     void kittyCommand(std::string_view body);
     bool acceptsKittyChunk(const std::map<std::string, std::string>& keys, std::string_view payload, bool more, bool continuation);
     void finishKittyCommand();
@@ -88,6 +99,7 @@ private:
     int foreground_ = -1, background_ = -1;
     bool kittyFrameEditing_ = true;
     bool oneImageACell_ = false;
+    bool xtermColours_ = false;
     std::map<std::string, std::string> kittyKeys_;  // of the command whose chunks are arriving
     std::string kittyPayload_;
     bool kittyDropped_ = false;  // the command arriving is dropped
