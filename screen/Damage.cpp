@@ -33,4 +33,19 @@ Rect Damage::bounds() const
     return {left, top_, right - left + 1, bottom_ - top_ + 1};
 }
 
+Rect Damage::bounds(int top, int bottom) const
+{
+    int left = width, right = -1, first = -1, last = -1;
+    for (int y = std::max(top, top_); y < std::min(bottom, bottom_ + 1); ++y) {
+        const Span& span = row(y);
+        if (span.empty()) continue;
+        left = std::min(left, span.first);
+        right = std::max(right, span.last);
+        if (first < 0) first = y;
+        last = y;
+    }
+    if (first < 0) return {};
+    return {left, first, right - left + 1, last - first + 1};
+}
+
 }  // namespace dialclock

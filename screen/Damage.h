@@ -15,6 +15,14 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// The smallest rectangle holding both.
+inline Rect unite(const Rect& a, const Rect& b)
+{
+    const int left = std::min(a.x, b.x);
+    const int top = std::min(a.y, b.y);
+    return {left, top, std::max(a.x + a.width, b.x + b.width) - left, std::max(a.y + a.height, b.y + b.height) - top};
+}
+
 // The pixels of a 640 x 480 surface that changed since it was last presented, kept as one span of
 // columns per row: exact enough for a display to send little, cheap enough to keep on every write.
 class Damage {
@@ -61,6 +69,8 @@ public:
     int bottom() const { return bottom_; }
     // The smallest rectangle holding every changed pixel; empty when nothing changed.
     Rect bounds() const;
+    // The same for the changed pixels of rows [top, bottom).
+    Rect bounds(int top, int bottom) const;
 
 private:
     std::array<Span, height> rows_{};

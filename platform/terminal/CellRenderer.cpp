@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <string_view>
 
+#include "platform/terminal/CursorMove.h"
 #include "screen/Screen.h"
 #include "screen/TextLayer.h"
 
@@ -48,20 +48,19 @@ bool touchesText(const TextLayer& text, const SourceRange& columns, const Source
     return false;
 }
 
-void appendNumber(std::string& out, int number)
+// The colour that covers the fewest pixels among those present: a thin line or dot wins its cell.
+ColourIndex fewestCovering(const std::array<int, 16>& counts)
 {
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.append(digits, end);
-}
-
-void appendCursorMove(std::string& out, int column, int row)
-{
-    out += "\x1b[";
-    appendNumber(out, row + 1);
-    out += ';';
-    appendNumber(out, column + 1);
-    out += 'H';
+    ColourIndex winner = Black;
+    int fewest = 0;
+    for (ColourIndex colour = 0; colour < 16; ++colour) {
+        const int count = counts[colour];
+        if (count > 0 && (fewest == 0 || count < fewest)) {
+            winner = colour;
+            fewest = count;
+        }
+    }
+    return winner;
 }
 
 }  // namespace
@@ -81,16 +80,7 @@ ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x
             ++counts[(textCell ? textCell->background : row[static_cast<std::size_t>(sx)]) & 0x0F];
         }
     }
-    ColourIndex winner = Black;
-    int fewest = 0;
-    for (ColourIndex colour = 0; colour < 16; ++colour) {
-        const int count = counts[colour];
-        if (count > 0 && (fewest == 0 || count < fewest)) {
-            winner = colour;
-            fewest = count;
-        }
-    }
-    return winner;
+    return fewestCovering(counts);
 }
 
 ScreenArea screenAreaOf(const CellLayout& layout)
@@ -156,16 +146,7 @@ ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
         const ColourIndex* row = screen.row(sy).data();
         for (; sx < columns.end; ++sx) ++counts[row[sx] & 0x0F];
     }
-    ColourIndex winner = Black;
-    int fewest = 0;
-    for (ColourIndex colour = 0; colour < 16; ++colour) {
-        const int count = counts[colour];
-        if (count > 0 && (fewest == 0 || count < fewest)) {
-            winner = colour;
-            fewest = count;
-        }
-    }
-    return winner;
+    return fewestCovering(counts);
 }
 
 std::string CellRenderer::render(const Screen& screen, bool everything)

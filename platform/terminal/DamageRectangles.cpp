@@ -10,30 +10,6 @@ namespace {
 
 int area(const Rect& rect) { return rect.width * rect.height; }
 
-Rect unite(const Rect& a, const Rect& b)
-{
-    const int left = std::min(a.x, b.x);
-    const int top = std::min(a.y, b.y);
-    const int right = std::max(a.x + a.width, b.x + b.width);
-    const int bottom = std::max(a.y + a.height, b.y + b.height);
-    return {left, top, right - left, bottom - top};
-}
-
-Rect bandBounds(const Damage& damage, int top, int bottom)
-{
-    int left = Damage::width, right = -1, first = -1, last = -1;
-    for (int y = top; y < bottom; ++y) {
-        const Damage::Span& span = damage.row(y);
-        if (span.empty()) continue;
-        left = std::min(left, span.first);
-        right = std::max(right, span.last);
-        if (first < 0) first = y;
-        last = y;
-    }
-    if (first < 0) return {};
-    return {left, first, right - left + 1, last - first + 1};
-}
-
 }  // namespace
 
 std::vector<Rect> damageRectangles(const Damage& damage, int bandHeight, int mergeAllowance)
@@ -55,7 +31,7 @@ void damageRectangles(const Damage& damage, int bandHeight, int mergeAllowance, 
     bandHeight = std::max(bandHeight, 1);
     Rect current;
     for (int top = damage.top() / bandHeight * bandHeight; top <= damage.bottom(); top += bandHeight) {
-        const Rect band = bandBounds(damage, top, std::min(top + bandHeight, Damage::height));
+        const Rect band = damage.bounds(top, std::min(top + bandHeight, Damage::height));
         if (band.empty()) continue;
         if (current.empty()) {
             current = band;
@@ -80,7 +56,7 @@ void cheapestDamageRectangles(const Damage& damage, int bandHeight, int rectangl
     std::array<Rect, Damage::height> bands;
     int count = 0;
     for (int top = damage.top() / bandHeight * bandHeight; top <= damage.bottom(); top += bandHeight)
-        if (const Rect band = bandBounds(damage, top, std::min(top + bandHeight, Damage::height)); !band.empty())
+        if (const Rect band = damage.bounds(top, std::min(top + bandHeight, Damage::height)); !band.empty())
             bands[static_cast<std::size_t>(count++)] = band;
     // least[i]: the cheapest cover of the first i bands, whose last rectangle starts at band start[i].
     std::array<std::int64_t, Damage::height + 1> least;

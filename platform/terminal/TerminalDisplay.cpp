@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <ctime>
 
+#include "platform/terminal/CursorMove.h"
 #include "platform/terminal/DamageRectangles.h"
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/SixelEncoder.h"
@@ -54,31 +54,6 @@ constexpr int kittyEditBand = 4;
 constexpr int kittyTextBackingId = firstKittyPatchId + kittyPatchLimit;
 constexpr int kittyTextBackingDepth = kittyPictureDepth - 1;
 
-Rect unite(const Rect& a, const Rect& b)
-{
-    const int left = std::min(a.x, b.x);
-    const int top = std::min(a.y, b.y);
-    return {left, top, std::max(a.x + a.width, b.x + b.width) - left, std::max(a.y + a.height, b.y + b.height) - top};
-}
-
-std::string moveTo(int column, int row) { return "\x1b[" + std::to_string(row + 1) + ';' + std::to_string(column + 1) + 'H'; }
-
-void appendNumber(std::string& out, int number)
-{
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.append(digits, end);
-}
-
-void appendMoveTo(std::string& out, int column, int row)
-{
-    out += "\x1b[";
-    appendNumber(out, row + 1);
-    out += ';';
-    appendNumber(out, column + 1);
-    out += 'H';
-}
-
 // Every cell black, written as black spaces: a terminal that clears to its own default colour
 // (GNU screen) would leave the area round the picture white, and a terminal that keeps stale
 // pixels of an old picture beside the new one (mlterm after a resize) loses them.
@@ -86,7 +61,10 @@ void appendBlackScreen(std::string& out, const TerminalSize& size)
 {
     out += "\x1b[0;40m\x1b[2J";
     const std::string spaces(static_cast<std::size_t>(std::max(0, size.columns)), ' ');
-    for (int row = 0; row < size.rows; ++row) out += moveTo(0, row) + spaces;
+    for (int row = 0; row < size.rows; ++row) {
+        appendCursorMove(out, 0, row);
+        out += spaces;
+    }
 }
 
 timespec asTimespec(std::chrono::nanoseconds duration)
@@ -359,7 +337,7 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
 {
     const int previous = imageId_;
     imageId_ = previous == 1 ? 2 : 1;
-    out += moveTo(pixels_.column, pixels_.row);
+    appendCursorMove(out, pixels_.column, pixels_.row);
     if (reduced_) kitty_.transmitImage(out, reduced_->image(), imageId_, kittyPictureDepth);
     else kitty_.transmit(out, *screen_, pixels_.scale, imageId_, kittyPictureDepth);
     if (previous != 0) appendKittyDelete(out, previous);
@@ -416,7 +394,7 @@ void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
         Rect& covered = kittyPatchAreas_[static_cast<std::size_t>(firstRow) * pixels_.columns + firstColumn];
         if (!covered.empty()) cells = unite(cells, covered);
         covered = cells;
-        out += moveTo(pixels_.column + cells.x, pixels_.row + cells.y);
+        appendCursorMove(out, pixels_.column + cells.x, pixels_.row + cells.y);
         const Rect pixels{cells.x * pixels_.cellWidth, cells.y * pixels_.cellHeight, cells.width * pixels_.cellWidth,
                           cells.height * pixels_.cellHeight};
         kitty_.placeEnlarged(out, *screen_, pixels, scale, firstKittyPatchId + kittyPatches_, kittyPictureDepth + 1 + kittyPatches_);
@@ -488,10 +466,12 @@ std::string TerminalDisplay::charactersOverPicture() const
     std::string out;
     const CellColours colours = cellColours();
     const bool backedByImages = kittyImagesBackText();
-    for (const PlacedCharacter& character : characters_)
-        out += moveTo(character.column, character.row) + "\x1b[" + colourCode(character.foreground, false, colours, false) + ';' +
+    for (const PlacedCharacter& character : characters_) {
+        appendCursorMove(out, character.column, character.row);
+        out += "\x1b[" + colourCode(character.foreground, false, colours, false) + ';' +
                (backedByImages ? std::string("49") : colourCode(character.background, true, colours, false)) + 'm' +
                characterOf(character.code);
+    }
     if (!out.empty()) out += "\x1b[0m";
     return out;
 }
@@ -543,7 +523,7 @@ void TerminalDisplay::backKittyText(std::string& out, bool always)
     kittyTextBackingColumn_ = firstColumn;
     kittyTextBackingRow_ = firstRow;
     if (kittyTextBacking_.pixels.empty()) return;
-    out += moveTo(firstColumn, firstRow);
+    appendCursorMove(out, firstColumn, firstRow);
     kitty_.transmitImage(out, kittyTextBacking_, kittyTextBackingId, kittyTextBackingDepth);
 }
 
@@ -583,7 +563,7 @@ void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int fi
             for (int x = 0; x < image.width; ++x)
                 line[x] = left + x < source.width && top + y < source.height ? source.at(left + x, top + y) : ColourIndex{Black};
         }
-        appendMoveTo(out, pixels_.column + firstColumn, pixels_.row + firstRow);
+        appendCursorMove(out, pixels_.column + firstColumn, pixels_.row + firstRow);
         appendSixel(out, image);
         return;
     }
@@ -617,7 +597,7 @@ void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int fi
         }
     }
     if (damagedOnly) noteSentPixels(image, left, top, capabilities_.keepsPixelsUnderSixels());
-    appendMoveTo(out, pixels_.column + firstColumn, pixels_.row + firstRow);
+    appendCursorMove(out, pixels_.column + firstColumn, pixels_.row + firstRow);
     appendSixel(out, image);
 }
 
