@@ -61,10 +61,7 @@ void appendBlackScreen(std::string& out, const TerminalSize& size)
 {
     out += "\x1b[0;40m\x1b[2J";
     const std::string spaces(static_cast<std::size_t>(std::max(0, size.columns)), ' ');
-    for (int row = 0; row < size.rows; ++row) {
-        appendCursorMove(out, 0, row);
-        out += spaces;
-    }
+    for (int row = 0; row < size.rows; ++row) out += "\x1b[" + std::to_string(row + 1) + ";1H" + spaces;
 }
 
 timespec asTimespec(std::chrono::nanoseconds duration)
