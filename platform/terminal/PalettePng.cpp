@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -20,7 +22,7 @@ constexpr int memoryLevel = 6;
 
 }  // namespace
 
-// One zlib stream, reset for each image, whose output is appended to the file.
+// One zlib stream, reset for each image.
 struct PalettePng::Deflater {
     explicit Deflater(int level)
     {
@@ -32,22 +34,19 @@ struct PalettePng::Deflater {
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
-    void run(const std::uint8_t* data, std::size_t size, int flush, std::string& out)
+    // All of `data` into `out`, which holds at least deflateBound() of its size; returns the
+    // bytes written.
+    std::size_t compress(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std::size_t room)
     {
         stream.next_in = const_cast<Bytef*>(data);  // zlib's interface predates const; it only reads
         stream.avail_in = static_cast<uInt>(size);
-        int status = Z_OK;
-        do {
-            stream.next_out = buffer;
-            stream.avail_out = sizeof buffer;
-            status = deflate(&stream, flush);
-            if (status == Z_STREAM_ERROR) throw std::runtime_error("zlib could not compress an image");
-            out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - stream.avail_out);
-        } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        stream.next_out = out;
+        stream.avail_out = static_cast<uInt>(room);
+        if (deflate(&stream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("zlib could not compress an image");
+        return room - stream.avail_out;
     }
 
     z_stream stream{};
-    std::uint8_t buffer[8192];
 };
 
 PalettePng::PalettePng(int level) : deflater_(std::make_unique<Deflater>(level)) {}
@@ -79,8 +78,12 @@ void PalettePng::start(int width, int height, std::uint16_t colours)
     const int count = std::popcount(colours);
     bits_ = count <= 2 ? 1 : count <= 4 ? 2 : 4;
     width_ = width;
-    row_.resize(1 + (static_cast<std::size_t>(width) * bits_ + 7) / 8);
-    row_[0] = 0;  // filter: none
+    height_ = height;
+    rowBytes_ = (static_cast<std::size_t>(width) * bits_ + 7) / 8;
+    const std::size_t all = static_cast<std::size_t>(height) * (1 + rowBytes_);
+    if (rows_.size() < all) rows_.resize(all);
+    rowsSize_ = 0;
+    tableScale_ = 0;
 
     file_.clear();
     file_.append(signature, sizeof signature - 1);
@@ -110,42 +113,95 @@ void PalettePng::start(int width, int height, std::uint16_t colours)
 
 namespace {
 
-// `width` palette colours as `bits`-bit indices of the image's palette (`local`), the first in the
-// high bits of the first byte; a last byte not filled is padded with zeros.
+constexpr std::uint8_t filterNone = 0;
+
+// `count` values of `bits` bits each (bits 1, 2, 4 or 8), `table[index]` for each palette index,
+// the first in the high bits of the first byte; a last byte not filled is padded with zeros.
 template <int bits>
-void pack(const ColourIndex* indices, int width, const std::uint8_t* local, std::uint8_t* packed)
+void pack(const ColourIndex* indices, int count, const std::uint8_t* table, std::uint8_t* packed)
 {
     constexpr int perByte = 8 / bits;
     int x = 0;
-    for (; x + perByte <= width; x += perByte) {
+    for (; x + perByte <= count; x += perByte) {
         unsigned byte = 0;
-        for (int i = 0; i < perByte; ++i) byte = byte << bits | local[indices[x + i] & 0x0F];
+        for (int i = 0; i < perByte; ++i) byte = byte << bits | table[indices[x + i] & 0x0F];
         *packed++ = static_cast<std::uint8_t>(byte);
     }
-    if (x == width) return;
+    if (x == count) return;
     unsigned byte = 0;
     int i = 0;
-    for (; x < width; ++x, ++i) byte = byte << bits | local[indices[x] & 0x0F];
+    for (; x < count; ++x, ++i) byte = byte << bits | table[indices[x] & 0x0F];
     *packed = static_cast<std::uint8_t>(byte << (perByte - i) * bits);
+}
+
+// The slow way, for any scale: each of `width` pixels by itself.
+void packEachPixel(const ColourIndex* indices, int width, int scale, int bits, const std::uint8_t* local, std::uint8_t* packed)
+{
+    unsigned byte = 0;
+    int filled = 0;
+    for (int x = 0; x < width; ++x) {
+        byte = byte << bits | local[indices[x / scale] & 0x0F];
+        filled += bits;
+        if (filled == 8) {
+            *packed++ = static_cast<std::uint8_t>(byte);
+            byte = 0;
+            filled = 0;
+        }
+    }
+    if (filled > 0) *packed = static_cast<std::uint8_t>(byte << (8 - filled));
 }
 
 }  // namespace
 
-void PalettePng::addRows(const ColourIndex* indices, int repeat)
+// An enlarged pixel of `scale` × bits_ bits up to a byte is packed as one value of that many
+// bits (the index repeated), so a row costs a lookup per screen pixel, not per pixel shown.
+void PalettePng::packRow(const ColourIndex* indices, int scale, std::uint8_t* packed)
 {
-    auto* packed = reinterpret_cast<std::uint8_t*>(row_.data() + 1);
-    switch (bits_) {
-    case 1: pack<1>(indices, width_, local_.data(), packed); break;
-    case 2: pack<2>(indices, width_, local_.data(), packed); break;
-    default: pack<4>(indices, width_, local_.data(), packed); break;
+    const int sourceBits = bits_ * scale;
+    if (sourceBits > 8 || (sourceBits & (sourceBits - 1)) != 0) {
+        packEachPixel(indices, width_, scale, bits_, local_.data(), packed);
+        return;
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(row_.data());
-    for (int i = 0; i < repeat; ++i) deflater_->run(bytes, row_.size(), Z_NO_FLUSH, file_);
+    if (scale != tableScale_) {
+        for (std::size_t i = 0; i < table_.size(); ++i) {
+            unsigned value = 0;
+            for (int k = 0; k < scale; ++k) value = value << bits_ | local_[i];
+            table_[i] = static_cast<std::uint8_t>(value);
+        }
+        tableScale_ = scale;
+    }
+    const int count = (width_ + scale - 1) / scale;
+    switch (sourceBits) {
+    case 1: pack<1>(indices, count, table_.data(), packed); break;
+    case 2: pack<2>(indices, count, table_.data(), packed); break;
+    case 4: pack<4>(indices, count, table_.data(), packed); break;
+    default: pack<8>(indices, count, table_.data(), packed); break;
+    }
+    // The last screen pixel cut at the image's width leaves bits past it: padding, zeros.
+    if (const int used = static_cast<int>((static_cast<std::size_t>(width_) * bits_) % 8); used != 0)
+        packed[rowBytes_ - 1] &= static_cast<std::uint8_t>(0xFF << (8 - used));
+}
+
+void PalettePng::addRows(const ColourIndex* indices, int repeat, int scale)
+{
+    const std::size_t stride = 1 + rowBytes_;
+    repeat = std::min(repeat, height_ - static_cast<int>(rowsSize_ / stride));
+    if (repeat <= 0) return;
+    std::uint8_t* row = rows_.data() + rowsSize_;
+    row[0] = filterNone;
+    packRow(indices, std::max(scale, 1), row + 1);
+    // A repeat as the row again, not filtered Up: zlib finds it whole one row back, where a row
+    // of zeros would come between each row and the next different one and cost more.
+    for (int i = 1; i < repeat; ++i) std::memcpy(row + static_cast<std::size_t>(i) * stride, row, stride);
+    rowsSize_ += static_cast<std::size_t>(repeat) * stride;
 }
 
 std::string_view PalettePng::finish()
 {
-    deflater_->run(nullptr, 0, Z_FINISH, file_);
+    const std::size_t bound = deflateBound(&deflater_->stream, static_cast<uLong>(rowsSize_));
+    if (compressed_.size() < bound) compressed_.resize(bound);
+    const std::size_t size = deflater_->compress(rows_.data(), rowsSize_, compressed_.data(), compressed_.size());
+    file_.append(reinterpret_cast<const char*>(compressed_.data()), size);
     const std::size_t length = file_.size() - dataOffset_ - 4;
     for (int i = 0; i < 4; ++i) file_[dataOffset_ - 4 + i] = char(length >> (24 - 8 * i));
     appendChunkEnd(dataOffset_);
