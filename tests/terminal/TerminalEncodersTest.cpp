@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "PngDecoding.h"
 #include "TerminalPicture.h"
 #include "platform/terminal/CellRenderer.h"
 #include "platform/terminal/DamageRectangles.h"
 #include "platform/terminal/KittyEncoder.h"
+#include "platform/terminal/PalettePng.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/SixelEncoder.h"
 #include "screen/Primitives.h"
@@ -356,6 +358,75 @@ TEST(KittyEncoderTest, ImagesHoldOnlyTheirColoursInTheFewestBits)
                 differing += !shown || !(colour == Rgb{shown[0], shown[1], shown[2]});
             }
         EXPECT_EQ(differing, 0) << "scale " << scale;
+    }
+}
+
+// Rows enlarged as they are packed, at every scale and palette size, with widths that cut the
+// last screen pixel short and leave part of a row's last byte: each pixel shown is the screen
+// pixel under it, read back by the tests' own PNG reader.
+TEST(PalettePngTest, EnlargesEachPixelAtAnyScaleAndWidth)
+{
+    const std::vector<std::vector<ColourIndex>> colourSets = {{Black, Yellow}, {Black, Blue, LightRed}, {Black, Blue, LightCyan, LightRed, Yellow}};
+    for (const int scale : {1, 2, 3, 4}) {
+        for (const auto& colours : colourSets) {
+            for (const int width : {1, 2 * scale - 1, 13, 16 * scale + 1}) {
+                std::uint16_t mask = 0;
+                for (const ColourIndex colour : colours) mask |= static_cast<std::uint16_t>(1u << colour);
+                const int sourceWidth = (width + scale - 1) / scale;
+                std::vector<ColourIndex> first(static_cast<std::size_t>(sourceWidth)), second(first.size());
+                for (int x = 0; x < sourceWidth; ++x) {
+                    first[static_cast<std::size_t>(x)] = colours[static_cast<std::size_t>(x * 7 / 3) % colours.size()];
+                    second[static_cast<std::size_t>(x)] = colours[static_cast<std::size_t>(x + 1) % colours.size()];
+                }
+                PalettePng png(6);
+                png.start(width, scale + 1, mask);
+                png.addRows(first.data(), scale, scale);
+                png.addRows(second.data(), 1, scale);
+                const std::string_view file = png.finish();
+                const testing::DecodedPng decoded = testing::decodePalettePng(std::vector<std::uint8_t>(file.begin(), file.end()));
+                const std::string what = "scale " + std::to_string(scale) + ", " + std::to_string(colours.size()) + " colours, width " + std::to_string(width);
+                ASSERT_TRUE(decoded.problem.empty()) << decoded.problem << ", " << what;
+                ASSERT_EQ(decoded.width, width) << what;
+                ASSERT_EQ(decoded.height, scale + 1) << what;
+                int differing = 0;
+                for (int y = 0; y <= scale; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const Rgb colour = palette[(y < scale ? first : second)[static_cast<std::size_t>(x / scale)]];
+                        const std::uint8_t* shown = &decoded.rgb[static_cast<std::size_t>(y * width + x) * 3];
+                        differing += !(colour == Rgb{shown[0], shown[1], shown[2]});
+                    }
+                EXPECT_EQ(differing, 0) << what;
+            }
+        }
+    }
+}
+
+// Patches whose edges fall inside an enlarged screen pixel, or past the screen, at scales 2
+// and 3 (cells 7 x 13 pixels, not a multiple of either): each is the enlarged screen under it.
+TEST(KittyEncoderTest, PatchesCutAcrossEnlargedPixelsShowTheScreenUnderThem)
+{
+    const Screen screen = noisyScreen();
+    const std::vector<Rect> areas = {{14, 26, 21, 13}, {7, 13, 35, 26}, {0, 0, 7, 13}, {1274, 949, 14, 13}, {1911, 1430, 14, 13}};
+    for (const int scale : {2, 3}) {
+        for (const Rect& area : areas) {
+            if (area.x >= Screen::width * scale || area.y >= Screen::height * scale) continue;
+            KittyEncoder encoder;
+            std::string patch = "\x1b[1;1H";
+            encoder.placeEnlarged(patch, screen, area, scale, 3, 0);
+            TerminalPicture picture(300, 120, 7, 13);
+            picture.feed(patch);
+            ASSERT_TRUE(picture.problems().empty()) << picture.problems().front();
+            int differing = 0;
+            for (int y = 0; y < area.height; ++y)
+                for (int x = 0; x < area.width; ++x) {
+                    const int sourceX = (area.x + x) / scale, sourceY = (area.y + y) / scale;
+                    const bool inside = sourceX < Screen::width && sourceY < Screen::height;
+                    const Rgb colour = palette[inside ? screen.pixel(sourceX, sourceY) : ColourIndex{Black}];
+                    const std::uint8_t* shown = picture.kittyPixel(x, y);
+                    differing += !shown || !(colour == Rgb{shown[0], shown[1], shown[2]});
+                }
+            EXPECT_EQ(differing, 0) << "scale " << scale << ", area at " << area.x << "," << area.y;
+        }
     }
 }
 
