@@ -601,5 +601,53 @@ TEST(DamageRectanglesTest, CheapestCoverGroupsBandsByWhatARectangleCosts)
     }
 }
 
+// Against every way of grouping the bands (of random pixels in up to 12 bands of 4 rows, at
+// rectangle costs from free to dear): the cover holds every pixel and costs the least of them.
+TEST(DamageRectanglesTest, CheapestCoverCostsNoMoreThanAnyGroupingOfItsBands)
+{
+    std::uint32_t state = 2024;
+    const auto next = [&state](int below) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>(state >> 16) % below;
+    };
+    const auto area = [](const Rect& rect) { return std::int64_t{rect.width} * rect.height; };
+    for (int round = 0; round < 200; ++round) {
+        Damage damage;
+        std::vector<std::pair<int, int>> pixels;
+        std::vector<Rect> bands(12);
+        for (int i = 0, count = 1 + next(20); i < count; ++i) {
+            const int x = next(640), y = next(48);
+            damage.add(x, y);
+            pixels.emplace_back(x, y);
+            Rect& band = bands[static_cast<std::size_t>(y / 4)];
+            band = band.empty() ? Rect{x, y, 1, 1} : unite(band, Rect{x, y, 1, 1});
+        }
+        std::erase_if(bands, [](const Rect& band) { return band.empty(); });
+        const int rectangleCost = std::vector<int>{0, 50, 4096, 100'000}[static_cast<std::size_t>(round % 4)];
+        std::int64_t least = INT64_MAX;
+        for (unsigned splits = 0; splits < 1u << (bands.size() - 1); ++splits) {
+            std::int64_t cost = 0;
+            Rect covering = bands.front();
+            for (std::size_t band = 1; band <= bands.size(); ++band) {
+                if (band == bands.size() || (splits >> (band - 1) & 1)) {
+                    cost += area(covering) + rectangleCost;
+                    if (band < bands.size()) covering = bands[band];
+                } else {
+                    covering = unite(covering, bands[band]);
+                }
+            }
+            least = std::min(least, cost);
+        }
+        std::vector<Rect> rectangles;
+        cheapestDamageRectangles(damage, 4, rectangleCost, rectangles);
+        std::int64_t cost = 0;
+        for (const Rect& rect : rectangles) cost += area(rect) + rectangleCost;
+        EXPECT_EQ(cost, least) << "round " << round;
+        for (const auto& [x, y] : pixels)
+            EXPECT_TRUE(std::any_of(rectangles.begin(), rectangles.end(), [&](const Rect& r) { return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height; }))
+                << "round " << round << ": " << x << "," << y;
+    }
+}
+
 }  // namespace
 }  // namespace dialclock
