@@ -118,15 +118,32 @@ constexpr std::uint8_t filterNone = 0;
 // `count` values of `bits` bits each (bits 1, 2, 4 or 8), `table[index]` for each palette index,
 // the first in the high bits of the first byte; a last byte not filled is padded with zeros.
 template <int bits>
+std::uint8_t packByte(const ColourIndex* indices, const std::uint8_t* table)
+{
+    unsigned byte = 0;
+    for (int i = 0; i < 8 / bits; ++i) byte = byte << bits | table[indices[i] & 0x0F];
+    return static_cast<std::uint8_t>(byte);
+}
+
+template <int bits>
 void pack(const ColourIndex* indices, int count, const std::uint8_t* table, std::uint8_t* packed)
 {
     constexpr int perByte = 8 / bits;
+    constexpr unsigned repeatInByte = 0xFF / ((1u << bits) - 1);  // a value times this fills a byte
     int x = 0;
-    for (; x + perByte <= count; x += perByte) {
-        unsigned byte = 0;
-        for (int i = 0; i < perByte; ++i) byte = byte << bits | table[indices[x + i] & 0x0F];
-        *packed++ = static_cast<std::uint8_t>(byte);
+    // Eight at a time; eight in a row of one colour, as the clock's background mostly is, fill
+    // `bits` whole bytes with its value.
+    for (; x + 8 <= count; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, indices + x, 8);
+        if (eight == 0x0101010101010101u * indices[x]) {
+            std::memset(packed, static_cast<int>(table[indices[x] & 0x0F] * repeatInByte), bits);
+            packed += bits;
+        } else {
+            for (int i = 0; i < 8; i += perByte) *packed++ = packByte<bits>(indices + x + i, table);
+        }
     }
+    for (; x + perByte <= count; x += perByte) *packed++ = packByte<bits>(indices + x, table);
     if (x == count) return;
     unsigned byte = 0;
     int i = 0;

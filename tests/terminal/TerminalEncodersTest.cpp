@@ -361,21 +361,22 @@ TEST(KittyEncoderTest, ImagesHoldOnlyTheirColoursInTheFewestBits)
     }
 }
 
-// Rows enlarged as they are packed, at every scale and palette size, with widths that cut the
-// last screen pixel short and leave part of a row's last byte: each pixel shown is the screen
-// pixel under it, read back by the tests' own PNG reader.
+// Rows enlarged as they are packed, at every scale and palette size, in runs of one colour and
+// changing every pixel, with widths that cut the last screen pixel short and leave part of a
+// row's last byte: each pixel shown is the screen pixel under it, read back by the tests' own PNG
+// reader.
 TEST(PalettePngTest, EnlargesEachPixelAtAnyScaleAndWidth)
 {
     const std::vector<std::vector<ColourIndex>> colourSets = {{Black, Yellow}, {Black, Blue, LightRed}, {Black, Blue, LightCyan, LightRed, Yellow}};
     for (const int scale : {1, 2, 3, 4}) {
         for (const auto& colours : colourSets) {
-            for (const int width : {1, 2 * scale - 1, 13, 16 * scale + 1}) {
+            for (const int width : {1, 2 * scale - 1, 13, 16 * scale + 1, 40 * scale - 1}) {
                 std::uint16_t mask = 0;
                 for (const ColourIndex colour : colours) mask |= static_cast<std::uint16_t>(1u << colour);
                 const int sourceWidth = (width + scale - 1) / scale;
                 std::vector<ColourIndex> first(static_cast<std::size_t>(sourceWidth)), second(first.size());
                 for (int x = 0; x < sourceWidth; ++x) {
-                    first[static_cast<std::size_t>(x)] = colours[static_cast<std::size_t>(x * 7 / 3) % colours.size()];
+                    first[static_cast<std::size_t>(x)] = colours[static_cast<std::size_t>(x / 16) % colours.size()];  // runs
                     second[static_cast<std::size_t>(x)] = colours[static_cast<std::size_t>(x + 1) % colours.size()];
                 }
                 PalettePng png(6);
