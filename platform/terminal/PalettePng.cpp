@@ -15,10 +15,13 @@ namespace {
 constexpr char signature[] = "\x89PNG\r\n\x1a\n";
 constexpr int colourTypePalette = 3;
 
-// An 8 KB window and a 4096-entry hash: an image's rows are a few hundred bytes at most and repeat
-// row by row, and resetting for each image clears 8 KB instead of 64.
+// An 8 KB window and an 8192-entry hash: an image's rows are a few hundred bytes at most and repeat
+// row by row, and resetting for each image clears 16 KB instead of 64. A smaller hash costs more
+// time in longer chains than it saves in clearing.
 constexpr int windowBits = 13;
 constexpr int memoryLevel = 6;
+// Rows go to zlib this many bytes at a time: few calls, and a buffer that stays in the cache.
+constexpr std::size_t pieceBytes = 4096;
 
 }  // namespace
 
@@ -34,19 +37,23 @@ struct PalettePng::Deflater {
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
-    // All of `data` into `out`, which holds at least deflateBound() of its size; returns the
-    // bytes written.
-    std::size_t compress(const std::uint8_t* data, std::size_t size, std::uint8_t* out, std::size_t room)
+    // `size` bytes of `data` compressed, appended to `out`.
+    void run(const std::uint8_t* data, std::size_t size, int flush, std::string& out)
     {
         stream.next_in = const_cast<Bytef*>(data);  // zlib's interface predates const; it only reads
         stream.avail_in = static_cast<uInt>(size);
-        stream.next_out = out;
-        stream.avail_out = static_cast<uInt>(room);
-        if (deflate(&stream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("zlib could not compress an image");
-        return room - stream.avail_out;
+        int status = Z_OK;
+        do {
+            stream.next_out = buffer;
+            stream.avail_out = sizeof buffer;
+            status = deflate(&stream, flush);
+            if (status == Z_STREAM_ERROR) throw std::runtime_error("zlib could not compress an image");
+            out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
     }
 
     z_stream stream{};
+    std::uint8_t buffer[8192];
 };
 
 PalettePng::PalettePng(int level) : deflater_(std::make_unique<Deflater>(level)) {}
@@ -80,9 +87,11 @@ void PalettePng::start(int width, int height, std::uint16_t colours)
     width_ = width;
     height_ = height;
     rowBytes_ = (static_cast<std::size_t>(width) * bits_ + 7) / 8;
-    const std::size_t all = static_cast<std::size_t>(height) * (1 + rowBytes_);
-    if (rows_.size() < all) rows_.resize(all);
-    rowsSize_ = 0;
+    const std::size_t stride = 1 + rowBytes_;
+    if (row_.size() < stride) row_.resize(stride);
+    if (piece_.size() < std::max(pieceBytes, stride)) piece_.resize(std::max(pieceBytes, stride));
+    pieceSize_ = 0;
+    rowsAdded_ = 0;
     tableScale_ = 0;
 
     file_.clear();
@@ -201,24 +210,28 @@ void PalettePng::packRow(const ColourIndex* indices, int scale, std::uint8_t* pa
 
 void PalettePng::addRows(const ColourIndex* indices, int repeat, int scale)
 {
-    const std::size_t stride = 1 + rowBytes_;
-    repeat = std::min(repeat, height_ - static_cast<int>(rowsSize_ / stride));
+    repeat = std::min(repeat, height_ - rowsAdded_);
     if (repeat <= 0) return;
-    std::uint8_t* row = rows_.data() + rowsSize_;
-    row[0] = filterNone;
-    packRow(indices, std::max(scale, 1), row + 1);
+    const std::size_t stride = 1 + rowBytes_;
+    row_[0] = filterNone;
+    packRow(indices, std::max(scale, 1), row_.data() + 1);
     // A repeat as the row again, not filtered Up: zlib finds it whole one row back, where a row
     // of zeros would come between each row and the next different one and cost more.
-    for (int i = 1; i < repeat; ++i) std::memcpy(row + static_cast<std::size_t>(i) * stride, row, stride);
-    rowsSize_ += static_cast<std::size_t>(repeat) * stride;
+    for (int i = 0; i < repeat; ++i) {
+        if (pieceSize_ + stride > piece_.size()) {
+            deflater_->run(piece_.data(), pieceSize_, Z_NO_FLUSH, file_);
+            pieceSize_ = 0;
+        }
+        std::memcpy(piece_.data() + pieceSize_, row_.data(), stride);
+        pieceSize_ += stride;
+    }
+    rowsAdded_ += repeat;
 }
 
 std::string_view PalettePng::finish()
 {
-    const std::size_t bound = deflateBound(&deflater_->stream, static_cast<uLong>(rowsSize_));
-    if (compressed_.size() < bound) compressed_.resize(bound);
-    const std::size_t size = deflater_->compress(rows_.data(), rowsSize_, compressed_.data(), compressed_.size());
-    file_.append(reinterpret_cast<const char*>(compressed_.data()), size);
+    deflater_->run(piece_.data(), pieceSize_, Z_FINISH, file_);
+    pieceSize_ = 0;
     const std::size_t length = file_.size() - dataOffset_ - 4;
     for (int i = 0; i < 4; ++i) file_[dataOffset_ - 4 + i] = char(length >> (24 - 8 * i));
     appendChunkEnd(dataOffset_);

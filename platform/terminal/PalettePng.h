@@ -13,8 +13,8 @@ namespace dialclock {
 
 // A PNG of palette colours (colour type 3) written row by row: its palette holds only the colours
 // the image uses, in the order of their indices, and its pixels take the fewest bits that tell
-// those apart (1, 2 or 4). Rows are unfiltered, gathered whole and compressed by zlib in one call
-// into one IDAT.
+// those apart (1, 2 or 4). Rows are unfiltered, gathered into pieces of some KB for zlib, and
+// compressed into one IDAT.
 //
 // One writer keeps its zlib state and buffers from one image to the next, so once they have grown
 // to the largest image written, writing allocates nothing.
@@ -47,9 +47,10 @@ private:
 
     std::unique_ptr<Deflater> deflater_;
     std::string file_;
-    std::vector<std::uint8_t> rows_;  // each row's filter byte and packed pixels, as compressed
-    std::size_t rowsSize_ = 0;        // of rows_ in use
-    std::vector<std::uint8_t> compressed_;
+    std::vector<std::uint8_t> row_;    // the filter byte and the packed pixels
+    std::vector<std::uint8_t> piece_;  // rows gathered for zlib's next call
+    std::size_t pieceSize_ = 0;        // of piece_ in use
+    int rowsAdded_ = 0;
     std::array<std::uint8_t, 16> local_{};  // each palette colour's index in the image's palette
     std::array<std::uint8_t, 16> table_{};  // each palette colour's packed bits, enlarged tableScale_ times
     int tableScale_ = 0;
