@@ -644,9 +644,11 @@ TEST(DamageRectanglesTest, CheapestCoverCostsNoMoreThanAnyGroupingOfItsBands)
         std::int64_t cost = 0;
         for (const Rect& rect : rectangles) cost += area(rect) + rectangleCost;
         EXPECT_EQ(cost, least) << "round " << round;
-        for (const auto& [x, y] : pixels)
+        for (const auto& pixel : pixels) {
+            const int x = pixel.first, y = pixel.second;
             EXPECT_TRUE(std::any_of(rectangles.begin(), rectangles.end(), [&](const Rect& r) { return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height; }))
                 << "round " << round << ": " << x << "," << y;
+        }
     }
 }
 
