@@ -1,6 +1,7 @@
 // What a kitty terminal costs the clock each second: one redraw pass and its changes encoded, as
 // frame edits (kitty) or as patches (other terminals with its protocol), at zlib levels 1 to 9,
-// with the pixels of the rectangles encoded and the bytes sent.
+// with the picture shown as it is or enlarged twice (a window of 1280 x 960 pixels or more), with
+// the pixels of the rectangles encoded (screen pixels) and the bytes sent.
 #include <string>
 #include <vector>
 
@@ -16,11 +17,12 @@ using namespace dialclock;
 
 namespace {
 
-// The area widened to whole cells of 8 x 16 pixels, as a patch is.
-Rect wholeCells(const Rect& area)
+// The area, in screen pixels, in the terminal's pixels of the picture enlarged `scale` times and
+// widened to whole cells of 8 x 16 pixels, as a patch is.
+Rect wholeCells(const Rect& area, int scale)
 {
-    const int left = area.x / 8 * 8, top = area.y / 16 * 16;
-    const int right = (area.x + area.width + 7) / 8 * 8, bottom = (area.y + area.height + 15) / 16 * 16;
+    const int left = area.x * scale / 8 * 8, top = area.y * scale / 16 * 16;
+    const int right = ((area.x + area.width) * scale + 7) / 8 * 8, bottom = ((area.y + area.height) * scale + 15) / 16 * 16;
     return {left, top, right - left, bottom - top};
 }
 
@@ -30,8 +32,9 @@ void kittyPass(benchmark::State& state)
     MemoryPlatform bench;
     startUp(bench.state);
     KittyEncoder encoder(static_cast<int>(state.range(0)));
+    const int scale = static_cast<int>(state.range(3));
     std::string out;
-    encoder.transmit(out, *bench.screen, 1, 1, -1000);
+    encoder.transmit(out, *bench.screen, scale, 1, -1000);
     bench.screen->clearDamage();
     std::vector<Rect> areas;
     std::size_t bytes = 0, pixels = 0, commands = 0;
@@ -44,8 +47,8 @@ void kittyPass(benchmark::State& state)
         else damageRectangles(bench.screen->damage(), band, allowance, areas);
         for (const Rect& area : areas) {
             pixels += static_cast<std::size_t>(area.width) * area.height;
-            if (patches) encoder.placeEnlarged(out, *bench.screen, wholeCells(area), 1, 3, -999);
-            else encoder.edit(out, *bench.screen, area, 1, 1);
+            if (patches) encoder.placeEnlarged(out, *bench.screen, wholeCells(area, scale), scale, 3, -999);
+            else encoder.edit(out, *bench.screen, area, scale, 1);
         }
         commands += areas.size();
         bytes += out.size();
@@ -60,24 +63,27 @@ void kittyEditsPass(benchmark::State& state) { kittyPass<false, false>(state); }
 void kittyPatchesPass(benchmark::State& state) { kittyPass<true, false>(state); }
 void kittyEditsCheapestPass(benchmark::State& state) { kittyPass<false, true>(state); }
 void kittyPatchesCheapestPass(benchmark::State& state) { kittyPass<true, true>(state); }
-// Arguments: zlib's level, the band height in rows, the merge allowance in pixels.
+// Arguments: zlib's level, the band height in rows, the merge allowance in pixels, the scale.
 BENCHMARK(kittyEditsPass)
-    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 9}, {16}, {defaultMergeAllowance}})
-    ->ArgsProduct({{KittyEncoder::defaultLevel}, {1, 2, 4, 8, 16}, {0, 128, 512, defaultMergeAllowance}})
+    ->ArgsProduct({{1, 3, 6, 9}, {16}, {defaultMergeAllowance}, {1, 2}})
+    ->ArgsProduct({{KittyEncoder::defaultLevel}, {1, 4}, {0, 512, defaultMergeAllowance}, {2}})
+    ->ArgsProduct({{KittyEncoder::defaultLevel}, {16}, {0, 512}, {2}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(kittyPatchesPass)
-    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 9}, {16}, {defaultMergeAllowance}})
-    ->ArgsProduct({{KittyEncoder::defaultLevel}, {16}, {0, 128, 512, defaultMergeAllowance}})
+    ->ArgsProduct({{1, 3, 6, 9}, {16}, {defaultMergeAllowance}, {1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
-// The same with the cheapest grouping of bands; the third argument is a rectangle's cost in pixels.
+// The same with the cheapest grouping of bands, as the clock sends them; the third argument is a
+// rectangle's cost in pixels. A patch's bands are cell rows: 16 screen rows as it is, 8 enlarged.
 BENCHMARK(kittyEditsCheapestPass)
-    ->ArgsProduct({{KittyEncoder::defaultLevel}, {2, 4, 8}, {2048, 2560, 3072, 3584, 4096}})
-    ->ArgsProduct({{3, 4, 5}, {4}, {4096, 6144, 8192, 12288, 16384}})
+    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 9}, {4}, {4096}, {1, 2}})
+    ->ArgsProduct({{KittyEncoder::defaultLevel}, {2, 8}, {2048, 4096, 8192}, {2}})
+    ->ArgsProduct({{KittyEncoder::defaultLevel}, {4}, {2048, 8192}, {2}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(kittyPatchesCheapestPass)
-    ->ArgsProduct({{KittyEncoder::defaultLevel}, {16}, {2048, 3072, 4096, 6144}})
-    ->ArgsProduct({{3}, {16}, {4096, 6144, 8192, 12288}})
+    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 9}, {16}, {4096}, {1}})
+    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 9}, {8}, {4096}, {2}})
+    ->ArgsProduct({{KittyEncoder::defaultLevel}, {8}, {2048, 8192}, {2}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -67,6 +67,9 @@ void cheapestDamageRectangles(const Damage& damage, int bandHeight, int rectangl
         least[static_cast<std::size_t>(end)] = INT64_MAX;
         for (int first = end - 1; first >= 0; --first) {
             covering = unite(covering, bands[static_cast<std::size_t>(first)]);
+            // The covering only grows as it takes earlier bands, so once it alone costs as much
+            // as the best so far, no earlier start can be cheaper.
+            if (std::int64_t{area(covering)} + rectangleCost >= least[static_cast<std::size_t>(end)]) break;
             const std::int64_t cost = least[static_cast<std::size_t>(first)] + area(covering) + rectangleCost;
             if (cost < least[static_cast<std::size_t>(end)]) {
                 least[static_cast<std::size_t>(end)] = cost;

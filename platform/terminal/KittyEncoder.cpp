@@ -60,7 +60,18 @@ std::uint16_t coloursIn(const ColourIndex* pixelRows, std::size_t stride, const 
     bool seen[16] = {};
     for (int y = area.y; y < area.y + area.height; ++y) {
         const ColourIndex* pixels = pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x);
-        for (int x = 0; x < area.width; ++x) seen[pixels[x] & 0x0F] = true;
+        // Run by run, eight pixels at a time where they are all the run's colour: the pieces of
+        // the clock are mostly runs of background.
+        for (int x = 0; x < area.width;) {
+            const ColourIndex colour = pixels[x++];
+            seen[colour & 0x0F] = true;
+            const std::uint64_t eight = 0x0101010101010101u * colour;
+            for (std::uint64_t next; x + 8 <= area.width; x += 8) {
+                std::memcpy(&next, pixels + x, 8);
+                if (next != eight) break;
+            }
+            while (x < area.width && pixels[x] == colour) ++x;
+        }
     }
     std::uint16_t colours = 0;
     for (unsigned i = 0; i < 16; ++i) colours |= static_cast<std::uint16_t>(seen[i] << i);
@@ -76,18 +87,8 @@ KittyEncoder::~KittyEncoder() = default;
 void KittyEncoder::encodePixels(const ColourIndex* pixelRows, std::size_t stride, const Rect& area, int scale)
 {
     png_.start(area.width * scale, area.height * scale, coloursIn(pixelRows, stride, area));
-    const std::size_t width = static_cast<std::size_t>(area.width) * scale;
-    if (row_.size() < width) row_.resize(width);
-    for (int y = area.y; y < area.y + area.height; ++y) {
-        const ColourIndex* pixels = pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x);
-        if (scale == 1) {
-            png_.addRows(pixels);
-            continue;
-        }
-        ColourIndex* enlarged = row_.data();
-        for (int x = 0; x < area.width; ++x, enlarged += scale) std::memset(enlarged, pixels[x], static_cast<std::size_t>(scale));
-        png_.addRows(row_.data(), scale);
-    }
+    for (int y = area.y; y < area.y + area.height; ++y)
+        png_.addRows(pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x), scale, scale);
     assignBase64(payload_, png_.finish());
 }
 
@@ -125,12 +126,18 @@ void KittyEncoder::encodeEnlarged(const Screen& screen, const Rect& area, int sc
     png_.start(area.width, area.height, colours);
     const std::size_t width = static_cast<std::size_t>(area.width);
     if (row_.size() < width) row_.resize(width);
+    // Where the area starts on a screen pixel and lies within the screen's width, its rows are
+    // the screen's, enlarged as they are packed.
+    const bool aligned = area.x % scale == 0 && right <= Screen::width;
     for (int y = area.y; y < area.y + area.height;) {
         const int sourceY = y / scale;
-        int repeat = 1;
-        while (y + repeat < area.y + area.height && (y + repeat) / scale == sourceY) ++repeat;
-        enlargeRow(sourceY < Screen::height ? screen.row(sourceY).data() : nullptr, area.x, area.width, scale);
-        png_.addRows(row_.data(), repeat);
+        const int repeat = std::min(area.y + area.height, (sourceY + 1) * scale) - y;
+        if (aligned && sourceY < Screen::height) {
+            png_.addRows(screen.row(sourceY).data() + left, repeat, scale);
+        } else {
+            enlargeRow(sourceY < Screen::height ? screen.row(sourceY).data() : nullptr, area.x, area.width, scale);
+            png_.addRows(row_.data(), repeat);
+        }
         y += repeat;
     }
     assignBase64(payload_, png_.finish());

@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 
@@ -13,14 +15,17 @@ namespace {
 constexpr char signature[] = "\x89PNG\r\n\x1a\n";
 constexpr int colourTypePalette = 3;
 
-// An 8 KB window and a 4096-entry hash: an image's rows are a few hundred bytes at most and repeat
-// row by row, and resetting for each image clears 8 KB instead of 64.
+// An 8 KB window and an 8192-entry hash: an image's rows are a few hundred bytes at most and repeat
+// row by row, and resetting for each image clears 16 KB instead of 64. A smaller hash costs more
+// time in longer chains than it saves in clearing.
 constexpr int windowBits = 13;
 constexpr int memoryLevel = 6;
+// Rows go to zlib this many bytes at a time: few calls, and a buffer that stays in the cache.
+constexpr std::size_t pieceBytes = 4096;
 
 }  // namespace
 
-// One zlib stream, reset for each image, whose output is appended to the file.
+// One zlib stream, reset for each image.
 struct PalettePng::Deflater {
     explicit Deflater(int level)
     {
@@ -32,6 +37,7 @@ struct PalettePng::Deflater {
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
+    // `size` bytes of `data` compressed, appended to `out`.
     void run(const std::uint8_t* data, std::size_t size, int flush, std::string& out)
     {
         stream.next_in = const_cast<Bytef*>(data);  // zlib's interface predates const; it only reads
@@ -79,8 +85,14 @@ void PalettePng::start(int width, int height, std::uint16_t colours)
     const int count = std::popcount(colours);
     bits_ = count <= 2 ? 1 : count <= 4 ? 2 : 4;
     width_ = width;
-    row_.resize(1 + (static_cast<std::size_t>(width) * bits_ + 7) / 8);
-    row_[0] = 0;  // filter: none
+    height_ = height;
+    rowBytes_ = (static_cast<std::size_t>(width) * bits_ + 7) / 8;
+    const std::size_t stride = 1 + rowBytes_;
+    if (row_.size() < stride) row_.resize(stride);
+    if (piece_.size() < std::max(pieceBytes, stride)) piece_.resize(std::max(pieceBytes, stride));
+    pieceSize_ = 0;
+    rowsAdded_ = 0;
+    tableScale_ = 0;
 
     file_.clear();
     file_.append(signature, sizeof signature - 1);
@@ -110,42 +122,116 @@ void PalettePng::start(int width, int height, std::uint16_t colours)
 
 namespace {
 
-// `width` palette colours as `bits`-bit indices of the image's palette (`local`), the first in the
-// high bits of the first byte; a last byte not filled is padded with zeros.
+constexpr std::uint8_t filterNone = 0;
+
+// `count` values of `bits` bits each (bits 1, 2, 4 or 8), `table[index]` for each palette index,
+// the first in the high bits of the first byte; a last byte not filled is padded with zeros.
 template <int bits>
-void pack(const ColourIndex* indices, int width, const std::uint8_t* local, std::uint8_t* packed)
+std::uint8_t packByte(const ColourIndex* indices, const std::uint8_t* table)
+{
+    unsigned byte = 0;
+    for (int i = 0; i < 8 / bits; ++i) byte = byte << bits | table[indices[i] & 0x0F];
+    return static_cast<std::uint8_t>(byte);
+}
+
+template <int bits>
+void pack(const ColourIndex* indices, int count, const std::uint8_t* table, std::uint8_t* packed)
 {
     constexpr int perByte = 8 / bits;
+    constexpr unsigned repeatInByte = 0xFF / ((1u << bits) - 1);  // a value times this fills a byte
     int x = 0;
-    for (; x + perByte <= width; x += perByte) {
-        unsigned byte = 0;
-        for (int i = 0; i < perByte; ++i) byte = byte << bits | local[indices[x + i] & 0x0F];
-        *packed++ = static_cast<std::uint8_t>(byte);
+    // Eight at a time; eight in a row of one colour, as the clock's background mostly is, fill
+    // `bits` whole bytes with its value.
+    for (; x + 8 <= count; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, indices + x, 8);
+        if (eight == 0x0101010101010101u * indices[x]) {
+            std::memset(packed, static_cast<int>(table[indices[x] & 0x0F] * repeatInByte), bits);
+            packed += bits;
+        } else {
+            for (int i = 0; i < 8; i += perByte) *packed++ = packByte<bits>(indices + x + i, table);
+        }
     }
-    if (x == width) return;
+    for (; x + perByte <= count; x += perByte) *packed++ = packByte<bits>(indices + x, table);
+    if (x == count) return;
     unsigned byte = 0;
     int i = 0;
-    for (; x < width; ++x, ++i) byte = byte << bits | local[indices[x] & 0x0F];
+    for (; x < count; ++x, ++i) byte = byte << bits | table[indices[x] & 0x0F];
     *packed = static_cast<std::uint8_t>(byte << (perByte - i) * bits);
+}
+
+// The slow way, for any scale: each of `width` pixels by itself.
+void packEachPixel(const ColourIndex* indices, int width, int scale, int bits, const std::uint8_t* local, std::uint8_t* packed)
+{
+    unsigned byte = 0;
+    int filled = 0;
+    for (int x = 0; x < width; ++x) {
+        byte = byte << bits | local[indices[x / scale] & 0x0F];
+        filled += bits;
+        if (filled == 8) {
+            *packed++ = static_cast<std::uint8_t>(byte);
+            byte = 0;
+            filled = 0;
+        }
+    }
+    if (filled > 0) *packed = static_cast<std::uint8_t>(byte << (8 - filled));
 }
 
 }  // namespace
 
-void PalettePng::addRows(const ColourIndex* indices, int repeat)
+// An enlarged pixel of `scale` × bits_ bits up to a byte is packed as one value of that many
+// bits (the index repeated), so a row costs a lookup per screen pixel, not per pixel shown.
+void PalettePng::packRow(const ColourIndex* indices, int scale, std::uint8_t* packed)
 {
-    auto* packed = reinterpret_cast<std::uint8_t*>(row_.data() + 1);
-    switch (bits_) {
-    case 1: pack<1>(indices, width_, local_.data(), packed); break;
-    case 2: pack<2>(indices, width_, local_.data(), packed); break;
-    default: pack<4>(indices, width_, local_.data(), packed); break;
+    const int sourceBits = bits_ * scale;
+    if (sourceBits > 8 || (sourceBits & (sourceBits - 1)) != 0) {
+        packEachPixel(indices, width_, scale, bits_, local_.data(), packed);
+        return;
     }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(row_.data());
-    for (int i = 0; i < repeat; ++i) deflater_->run(bytes, row_.size(), Z_NO_FLUSH, file_);
+    if (scale != tableScale_) {
+        for (std::size_t i = 0; i < table_.size(); ++i) {
+            unsigned value = 0;
+            for (int k = 0; k < scale; ++k) value = value << bits_ | local_[i];
+            table_[i] = static_cast<std::uint8_t>(value);
+        }
+        tableScale_ = scale;
+    }
+    const int count = (width_ + scale - 1) / scale;
+    switch (sourceBits) {
+    case 1: pack<1>(indices, count, table_.data(), packed); break;
+    case 2: pack<2>(indices, count, table_.data(), packed); break;
+    case 4: pack<4>(indices, count, table_.data(), packed); break;
+    default: pack<8>(indices, count, table_.data(), packed); break;
+    }
+    // The last screen pixel cut at the image's width leaves bits past it: padding, zeros.
+    if (const int used = static_cast<int>((static_cast<std::size_t>(width_) * bits_) % 8); used != 0)
+        packed[rowBytes_ - 1] &= static_cast<std::uint8_t>(0xFF << (8 - used));
+}
+
+void PalettePng::addRows(const ColourIndex* indices, int repeat, int scale)
+{
+    repeat = std::min(repeat, height_ - rowsAdded_);
+    if (repeat <= 0) return;
+    const std::size_t stride = 1 + rowBytes_;
+    row_[0] = filterNone;
+    packRow(indices, std::max(scale, 1), row_.data() + 1);
+    // A repeat as the row again, not filtered Up: zlib finds it whole one row back, where a row
+    // of zeros would come between each row and the next different one and cost more.
+    for (int i = 0; i < repeat; ++i) {
+        if (pieceSize_ + stride > piece_.size()) {
+            deflater_->run(piece_.data(), pieceSize_, Z_NO_FLUSH, file_);
+            pieceSize_ = 0;
+        }
+        std::memcpy(piece_.data() + pieceSize_, row_.data(), stride);
+        pieceSize_ += stride;
+    }
+    rowsAdded_ += repeat;
 }
 
 std::string_view PalettePng::finish()
 {
-    deflater_->run(nullptr, 0, Z_FINISH, file_);
+    deflater_->run(piece_.data(), pieceSize_, Z_FINISH, file_);
+    pieceSize_ = 0;
     const std::size_t length = file_.size() - dataOffset_ - 4;
     for (int i = 0; i < 4; ++i) file_[dataOffset_ - 4 + i] = char(length >> (24 - 8 * i));
     appendChunkEnd(dataOffset_);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/Colour.h"
 
@@ -12,7 +13,8 @@ namespace dialclock {
 
 // A PNG of palette colours (colour type 3) written row by row: its palette holds only the colours
 // the image uses, in the order of their indices, and its pixels take the fewest bits that tell
-// those apart (1, 2 or 4). Rows are unfiltered, compressed by zlib into one IDAT.
+// those apart (1, 2 or 4). Rows are unfiltered, gathered into pieces of some KB for zlib, and
+// compressed into one IDAT.
 //
 // One writer keeps its zlib state and buffers from one image to the next, so once they have grown
 // to the largest image written, writing allocates nothing.
@@ -27,9 +29,10 @@ public:
     // Starts an image of `width` × `height` pixels whose colours are those whose bits are set in
     // `colours` (bit i for palette colour i; at least one).
     void start(int width, int height, std::uint16_t colours);
-    // The next `repeat` rows, all `indices` (the image's width of palette colours, each one of
-    // those given to start()).
-    void addRows(const ColourIndex* indices, int repeat = 1);
+    // The next `repeat` rows, all `indices` enlarged `scale` times: each palette colour (one of
+    // those given to start()) `scale` pixels wide, the last one cut at the image's width, so
+    // there are (width + scale - 1) / scale of them.
+    void addRows(const ColourIndex* indices, int repeat = 1, int scale = 1);
     // The whole file, valid until the next start().
     std::string_view finish();
 
@@ -40,12 +43,21 @@ private:
     void appendChunkEnd(std::size_t typeOffset);
     void appendNumber(std::uint32_t value);
 
+    void packRow(const ColourIndex* indices, int scale, std::uint8_t* packed);
+
     std::unique_ptr<Deflater> deflater_;
     std::string file_;
-    std::string row_;  // the filter byte and the packed pixels
+    std::vector<std::uint8_t> row_;    // the filter byte and the packed pixels
+    std::vector<std::uint8_t> piece_;  // rows gathered for zlib's next call
+    std::size_t pieceSize_ = 0;        // of piece_ in use
+    int rowsAdded_ = 0;
     std::array<std::uint8_t, 16> local_{};  // each palette colour's index in the image's palette
+    std::array<std::uint8_t, 16> table_{};  // each palette colour's packed bits, enlarged tableScale_ times
+    int tableScale_ = 0;
     int width_ = 0;
+    int height_ = 0;
     int bits_ = 4;
+    std::size_t rowBytes_ = 0;  // of packed pixels
     std::size_t dataOffset_ = 0;  // of the IDAT's type
 };
 

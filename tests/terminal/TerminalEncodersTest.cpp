@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "PngDecoding.h"
 #include "TerminalPicture.h"
 #include "platform/terminal/CellRenderer.h"
 #include "platform/terminal/DamageRectangles.h"
 #include "platform/terminal/KittyEncoder.h"
+#include "platform/terminal/PalettePng.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/SixelEncoder.h"
 #include "screen/Primitives.h"
@@ -359,6 +361,76 @@ TEST(KittyEncoderTest, ImagesHoldOnlyTheirColoursInTheFewestBits)
     }
 }
 
+// Rows enlarged as they are packed, at every scale and palette size, in runs of one colour and
+// changing every pixel, with widths that cut the last screen pixel short and leave part of a
+// row's last byte: each pixel shown is the screen pixel under it, read back by the tests' own PNG
+// reader.
+TEST(PalettePngTest, EnlargesEachPixelAtAnyScaleAndWidth)
+{
+    const std::vector<std::vector<ColourIndex>> colourSets = {{Black, Yellow}, {Black, Blue, LightRed}, {Black, Blue, LightCyan, LightRed, Yellow}};
+    for (const int scale : {1, 2, 3, 4}) {
+        for (const auto& colours : colourSets) {
+            for (const int width : {1, 2 * scale - 1, 13, 16 * scale + 1, 40 * scale - 1}) {
+                std::uint16_t mask = 0;
+                for (const ColourIndex colour : colours) mask |= static_cast<std::uint16_t>(1u << colour);
+                const int sourceWidth = (width + scale - 1) / scale;
+                std::vector<ColourIndex> first(static_cast<std::size_t>(sourceWidth)), second(first.size());
+                for (int x = 0; x < sourceWidth; ++x) {
+                    first[static_cast<std::size_t>(x)] = colours[static_cast<std::size_t>(x / 16) % colours.size()];  // runs
+                    second[static_cast<std::size_t>(x)] = colours[static_cast<std::size_t>(x + 1) % colours.size()];
+                }
+                PalettePng png(6);
+                png.start(width, scale + 1, mask);
+                png.addRows(first.data(), scale, scale);
+                png.addRows(second.data(), 1, scale);
+                const std::string_view file = png.finish();
+                const testing::DecodedPng decoded = testing::decodePalettePng(std::vector<std::uint8_t>(file.begin(), file.end()));
+                const std::string what = "scale " + std::to_string(scale) + ", " + std::to_string(colours.size()) + " colours, width " + std::to_string(width);
+                ASSERT_TRUE(decoded.problem.empty()) << decoded.problem << ", " << what;
+                ASSERT_EQ(decoded.width, width) << what;
+                ASSERT_EQ(decoded.height, scale + 1) << what;
+                int differing = 0;
+                for (int y = 0; y <= scale; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const Rgb colour = palette[(y < scale ? first : second)[static_cast<std::size_t>(x / scale)]];
+                        const std::uint8_t* shown = &decoded.rgb[static_cast<std::size_t>(y * width + x) * 3];
+                        differing += !(colour == Rgb{shown[0], shown[1], shown[2]});
+                    }
+                EXPECT_EQ(differing, 0) << what;
+            }
+        }
+    }
+}
+
+// Patches whose edges fall inside an enlarged screen pixel, or past the screen, at scales 2
+// and 3 (cells 7 x 13 pixels, not a multiple of either): each is the enlarged screen under it.
+TEST(KittyEncoderTest, PatchesCutAcrossEnlargedPixelsShowTheScreenUnderThem)
+{
+    const Screen screen = noisyScreen();
+    const std::vector<Rect> areas = {{14, 26, 21, 13}, {7, 13, 35, 26}, {0, 0, 7, 13}, {1274, 949, 14, 13}, {1911, 1430, 14, 13}};
+    for (const int scale : {2, 3}) {
+        for (const Rect& area : areas) {
+            if (area.x >= Screen::width * scale || area.y >= Screen::height * scale) continue;
+            KittyEncoder encoder;
+            std::string patch = "\x1b[1;1H";
+            encoder.placeEnlarged(patch, screen, area, scale, 3, 0);
+            TerminalPicture picture(300, 120, 7, 13);
+            picture.feed(patch);
+            ASSERT_TRUE(picture.problems().empty()) << picture.problems().front();
+            int differing = 0;
+            for (int y = 0; y < area.height; ++y)
+                for (int x = 0; x < area.width; ++x) {
+                    const int sourceX = (area.x + x) / scale, sourceY = (area.y + y) / scale;
+                    const bool inside = sourceX < Screen::width && sourceY < Screen::height;
+                    const Rgb colour = palette[inside ? screen.pixel(sourceX, sourceY) : ColourIndex{Black}];
+                    const std::uint8_t* shown = picture.kittyPixel(x, y);
+                    differing += !shown || !(colour == Rgb{shown[0], shown[1], shown[2]});
+                }
+            EXPECT_EQ(differing, 0) << "scale " << scale << ", area at " << area.x << "," << area.y;
+        }
+    }
+}
+
 TEST(PictureLayoutTest, LargestWholeScaleCentredOnCellsClearOfTheBottomRow)
 {
     struct Case {
@@ -527,6 +599,56 @@ TEST(DamageRectanglesTest, CheapestCoverGroupsBandsByWhatARectangleCosts)
     for (const auto& c : cases) {
         cheapestDamageRectangles(c.damage, 4, c.rectangleCost, rectangles);
         EXPECT_EQ(rectangles, c.expected) << c.name;
+    }
+}
+
+// Against every way of grouping the bands (of random pixels in up to 12 bands of 4 rows, at
+// rectangle costs from free to dear): the cover holds every pixel and costs the least of them.
+TEST(DamageRectanglesTest, CheapestCoverCostsNoMoreThanAnyGroupingOfItsBands)
+{
+    std::uint32_t state = 2024;
+    const auto next = [&state](int below) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>(state >> 16) % below;
+    };
+    const auto area = [](const Rect& rect) { return std::int64_t{rect.width} * rect.height; };
+    for (int round = 0; round < 200; ++round) {
+        Damage damage;
+        std::vector<std::pair<int, int>> pixels;
+        std::vector<Rect> bands(12);
+        for (int i = 0, count = 1 + next(20); i < count; ++i) {
+            const int x = next(640), y = next(48);
+            damage.add(x, y);
+            pixels.emplace_back(x, y);
+            Rect& band = bands[static_cast<std::size_t>(y / 4)];
+            band = band.empty() ? Rect{x, y, 1, 1} : unite(band, Rect{x, y, 1, 1});
+        }
+        std::erase_if(bands, [](const Rect& band) { return band.empty(); });
+        const int rectangleCost = std::vector<int>{0, 50, 4096, 100'000}[static_cast<std::size_t>(round % 4)];
+        std::int64_t least = INT64_MAX;
+        for (unsigned splits = 0; splits < 1u << (bands.size() - 1); ++splits) {
+            std::int64_t cost = 0;
+            Rect covering = bands.front();
+            for (std::size_t band = 1; band <= bands.size(); ++band) {
+                if (band == bands.size() || (splits >> (band - 1) & 1)) {
+                    cost += area(covering) + rectangleCost;
+                    if (band < bands.size()) covering = bands[band];
+                } else {
+                    covering = unite(covering, bands[band]);
+                }
+            }
+            least = std::min(least, cost);
+        }
+        std::vector<Rect> rectangles;
+        cheapestDamageRectangles(damage, 4, rectangleCost, rectangles);
+        std::int64_t cost = 0;
+        for (const Rect& rect : rectangles) cost += area(rect) + rectangleCost;
+        EXPECT_EQ(cost, least) << "round " << round;
+        for (const auto& pixel : pixels) {
+            const int x = pixel.first, y = pixel.second;
+            EXPECT_TRUE(std::any_of(rectangles.begin(), rectangles.end(), [&](const Rect& r) { return x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height; }))
+                << "round " << round << ": " << x << "," << y;
+        }
     }
 }
 
