@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "platform/terminal/CursorMove.h"
 #include "screen/Damage.h"
@@ -48,20 +50,34 @@ bool touchesText(const TextLayer& text, const SourceRange& columns, const Source
     return false;
 }
 
-// The colour that covers the fewest pixels among those present: a thin line or dot wins its cell.
-ColourIndex fewestCovering(const std::array<int, 16>& counts)
-{
-    ColourIndex winner = Black;
-    int fewest = 0;
-    for (ColourIndex colour = 0; colour < 16; ++colour) {
-        const int count = counts[colour];
-        if (count > 0 && (fewest == 0 || count < fewest)) {
-            winner = colour;
-            fewest = count;
-        }
+// How many pixels of each colour a sub-pixel covers.
+class ColourCounts {
+public:
+    void add(ColourIndex colour, int pixels = 1)
+    {
+        counts_[colour & 0x0F] += pixels;
+        present_ |= static_cast<std::uint16_t>(1u << (colour & 0x0F));
     }
-    return winner;
-}
+    // The colour that covers the fewest pixels among those present, the lowest of equals: a thin
+    // line or dot wins its cell.
+    ColourIndex fewestCovering() const
+    {
+        ColourIndex winner = Black;
+        int fewest = 0;
+        for (unsigned rest = present_; rest != 0; rest &= rest - 1) {
+            const auto colour = static_cast<ColourIndex>(std::countr_zero(rest));
+            if (fewest == 0 || counts_[colour] < fewest) {
+                winner = colour;
+                fewest = counts_[colour];
+            }
+        }
+        return winner;
+    }
+
+private:
+    std::array<int, 16> counts_{};
+    std::uint16_t present_ = 0;
+};
 
 }  // namespace
 
@@ -72,15 +88,15 @@ ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x
     const SourceRange rows = sourceRange(y, layout.height, Screen::height);
     const TextLayer& text = screen.text();
     const bool nearText = touchesText(text, columns, rows);
-    std::array<int, 16> counts{};
+    ColourCounts counts;
     for (int sy = rows.first; sy < rows.end; ++sy) {
         const auto row = screen.row(sy);
         for (int sx = columns.first; sx < columns.end; ++sx) {
             const TextLayer::Cell* textCell = nearText ? textCellAt(text, sx, sy) : nullptr;
-            ++counts[(textCell ? textCell->background : row[static_cast<std::size_t>(sx)]) & 0x0F];
+            counts.add(textCell ? textCell->background : row[static_cast<std::size_t>(sx)]);
         }
     }
-    return fewestCovering(counts);
+    return counts.fewestCovering();
 }
 
 ScreenArea screenAreaOf(const CellLayout& layout)
@@ -104,6 +120,29 @@ std::string colourCode(ColourIndex colour, bool background, CellColours colours,
 namespace {
 
 constexpr std::uint8_t nowNearText = 1;
+
+// Whether every pixel of the area is `colour`, a row of up to 8 pixels at a time as one word. A
+// word that would reach past the last pixel, or a wider area, gives false: the caller looks again.
+bool coversOneColour(const Screen& screen, const SourceRange& columns, const SourceRange& rows, ColourIndex colour)
+{
+    const int width = columns.end - columns.first;
+    constexpr int word = sizeof(std::uint64_t);
+    if (width > word || (rows.end - 1) * Screen::width + columns.first + word > Screen::width * Screen::height) return false;
+    // The area's pixels are the word's first bytes in memory.
+    const std::uint64_t all = ~std::uint64_t{0};
+    const int rest = 8 * (word - width);
+    const std::uint64_t mask = rest == 0 ? all : std::endian::native == std::endian::little ? all >> rest : all << rest;
+    const std::uint64_t pattern = colour * std::uint64_t{0x0101010101010101};
+    // The rows follow one another in one array: a word may run on into the next row.
+    const ColourIndex* pixels = screen.row(0).data() + columns.first;
+    std::uint64_t differences = 0;
+    for (int sy = rows.first; sy < rows.end; ++sy) {
+        std::uint64_t pixelWord;
+        std::memcpy(&pixelWord, pixels + static_cast<std::ptrdiff_t>(sy) * Screen::width, word);
+        differences |= pixelWord ^ pattern;
+    }
+    return (differences & mask) == 0;
+}
 
 // By screen pixel along an axis: the first and the last sub-pixel over it.
 void coverOf(const std::vector<SourceRange>& sources, int length, std::vector<int>& first, std::vector<int>& last)
@@ -146,6 +185,7 @@ ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
     const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
     if (nearText_[static_cast<std::size_t>(y) * layout_.width + x] & nowNearText) return sampleNearText(screen, columns, rows);
     const ColourIndex first = screen.row(rows.first)[static_cast<std::size_t>(columns.first)];
+    if (coversOneColour(screen, columns, rows, first)) return first;
     // Most sub-pixels cover one colour only, which is then the answer; the rest are counted.
     int sy = rows.first, sx = columns.first;
     for (; sy < rows.end; ++sy, sx = columns.first) {
@@ -155,13 +195,13 @@ ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
     }
     if (sy == rows.end) return first;
     // The pixels before (sy, sx) are all `first`; the rest are counted one by one.
-    std::array<int, 16> counts{};
-    counts[first & 0x0F] = (sy - rows.first) * (columns.end - columns.first) + (sx - columns.first);
+    ColourCounts counts;
+    if (const int same = (sy - rows.first) * (columns.end - columns.first) + (sx - columns.first); same > 0) counts.add(first, same);
     for (; sy < rows.end; ++sy, sx = columns.first) {
         const ColourIndex* row = screen.row(sy).data();
-        for (; sx < columns.end; ++sx) ++counts[row[sx] & 0x0F];
+        for (; sx < columns.end; ++sx) counts.add(row[sx]);
     }
-    return fewestCovering(counts);
+    return counts.fewestCovering();
 }
 
 // Row by row, each text column's stretch of pixels counts as one text cell's background or as
@@ -169,20 +209,20 @@ ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
 ColourIndex CellRenderer::sampleNearText(const Screen& screen, const SourceRange& columns, const SourceRange& rows) const
 {
     const TextLayer& text = screen.text();
-    std::array<int, 16> counts{};
+    ColourCounts counts;
     for (int sy = rows.first; sy < rows.end; ++sy) {
         const ColourIndex* row = screen.row(sy).data();
         for (int sx = columns.first; sx < columns.end;) {
             const int stretchEnd = std::min(columns.end, (sx / TextLayer::cellWidth + 1) * TextLayer::cellWidth);
             if (const TextLayer::Cell* textCell = textCellAt(text, sx, sy)) {
-                counts[textCell->background & 0x0F] += stretchEnd - sx;
+                counts.add(textCell->background, stretchEnd - sx);
                 sx = stretchEnd;
                 continue;
             }
-            for (; sx < stretchEnd; ++sx) ++counts[row[sx] & 0x0F];
+            for (; sx < stretchEnd; ++sx) counts.add(row[sx]);
         }
     }
-    return fewestCovering(counts);
+    return counts.fewestCovering();
 }
 
 std::string CellRenderer::render(const Screen& screen, bool everything)
