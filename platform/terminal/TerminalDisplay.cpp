@@ -664,6 +664,8 @@ bool TerminalDisplay::flushOutput()
 void TerminalDisplay::idle(std::chrono::nanoseconds limit)
 {
     const auto deadline = Clock::now() + limit;
+    // Until this wait has looked, the watch's owner must look for itself.
+    if (idleWatch_) idleWatch_->afterWait(false);
     if (gone_ || !state_.entered()) {
         // Nothing to wait on: a hung-up terminal is always readable and would make this spin.
         const timespec pause = asTimespec(limit);
@@ -672,11 +674,12 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     }
     releaseHeldPicture();
     if (input_.hasKey()) return;
-    pollfd fds[4] = {
+    pollfd fds[5] = {
         {fd_, static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0},
         {state_.signalFd(), POLLIN, 0},
         {clockChange_ ? clockChange_->fd() : -1, POLLIN, 0},
         {-1, POLLIN, 0},
+        {idleWatch_ ? idleWatch_->descriptor() : -1, POLLIN, 0},
     };
     auto timeout = deadline - Clock::now();
     if (input_.hasIncomplete()) timeout = std::min<Clock::duration>(timeout, escapeWait);
@@ -686,7 +689,8 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     // wait to the next second); a timer in the poll set fires on time.
     const bool timed = armWakeTimer(timeout);
     fds[3] = {timed ? wakeTimer_ : -1, POLLIN, 0};
-    const int ready = ::ppoll(fds, 4, timed ? nullptr : &wait, nullptr);
+    const int ready = ::ppoll(fds, 5, timed ? nullptr : &wait, nullptr);
+    if (idleWatch_) idleWatch_->afterWait(ready >= 0 && fds[4].fd >= 0 && (fds[4].revents & POLLIN) == 0);
     inputMayWait_ = ready < 0 || (fds[0].revents & POLLIN);
     if (ready <= 0 || fds[3].revents & POLLIN) {
         giveUpOnIncompleteInput();

@@ -45,6 +45,7 @@ public:
     // The picture covers the console when standard output is this same terminal.
     bool coversConsole() const override;
     std::string pollKey() override;
+    void watchWhileIdle(IdleWatch& watch) override { idleWatch_ = &watch; }
 
     Mode mode() const { return mode_; }
     const TerminalCapabilities& capabilities() const { return capabilities_; }
@@ -130,6 +131,7 @@ private:
     std::string output_;  // what the terminal has not taken yet: at most one frame
     std::shared_ptr<ClockChangeWatch> clockChange_;
     int wakeTimer_ = -1;  // a timerfd, made on the first idle wait
+    IdleWatch* idleWatch_ = nullptr;
     std::chrono::steady_clock::time_point lastInputAt_{};
     // False once an idle wait saw nothing to read: keys that come later wake the next wait, so
     // until then a key poll need not ask the terminal.
