@@ -121,27 +121,40 @@ namespace {
 
 constexpr std::uint8_t nowNearText = 1;
 
-// Whether every pixel of the area is `colour`, a row of up to 8 pixels at a time as one word. A
-// word that would reach past the last pixel, or a wider area, gives false: the caller looks again.
+// Whether every pixel of the area is `colour`, 8 pixels at a time as one word. An area whose last
+// word would reach past the last pixel gives false: the caller looks again.
 bool coversOneColour(const Screen& screen, const SourceRange& columns, const SourceRange& rows, ColourIndex colour)
 {
-    const int width = columns.end - columns.first;
     constexpr int word = sizeof(std::uint64_t);
-    if (width > word || (rows.end - 1) * Screen::width + columns.first + word > Screen::width * Screen::height) return false;
-    // The area's pixels are the word's first bytes in memory.
+    if ((rows.end - 1) * Screen::width + columns.end + word > Screen::width * Screen::height) return false;
+    const int whole = (columns.end - columns.first) / word;
+    // The pixels of a last, partial word are its first bytes in memory.
+    const int rest = 8 * (word - (columns.end - columns.first) % word);
     const std::uint64_t all = ~std::uint64_t{0};
-    const int rest = 8 * (word - width);
-    const std::uint64_t mask = rest == 0 ? all : std::endian::native == std::endian::little ? all >> rest : all << rest;
+    const std::uint64_t lastMask = rest == 8 * word ? 0 : std::endian::native == std::endian::little ? all >> rest : all << rest;
     const std::uint64_t pattern = colour * std::uint64_t{0x0101010101010101};
     // The rows follow one another in one array: a word may run on into the next row.
     const ColourIndex* pixels = screen.row(0).data() + columns.first;
     std::uint64_t differences = 0;
-    for (int sy = rows.first; sy < rows.end; ++sy) {
-        std::uint64_t pixelWord;
-        std::memcpy(&pixelWord, pixels + static_cast<std::ptrdiff_t>(sy) * Screen::width, word);
-        differences |= pixelWord ^ pattern;
+    std::uint64_t pixelWord;
+    if (whole == 0) {
+        // The usual narrow sub-pixel: one word a row.
+        for (int sy = rows.first; sy < rows.end; ++sy) {
+            std::memcpy(&pixelWord, pixels + static_cast<std::ptrdiff_t>(sy) * Screen::width, word);
+            differences |= pixelWord ^ pattern;
+        }
+        return (differences & lastMask) == 0;
     }
-    return (differences & mask) == 0;
+    for (int sy = rows.first; sy < rows.end; ++sy) {
+        const ColourIndex* at = pixels + static_cast<std::ptrdiff_t>(sy) * Screen::width;
+        for (int w = 0; w < whole; ++w, at += word) {
+            std::memcpy(&pixelWord, at, word);
+            differences |= pixelWord ^ pattern;
+        }
+        std::memcpy(&pixelWord, at, word);
+        differences |= (pixelWord ^ pattern) & lastMask;
+    }
+    return differences == 0;
 }
 
 // By screen pixel along an axis: the first and the last sub-pixel over it.
