@@ -10,6 +10,9 @@ struct HandMemory {
     float previousSecondAngle = 0;
     float previousMinuteAngle = 0;
     float previousHourAngle = 0;
+    // The minute and hour hands stand whole at those angles, drawn by the last pass, so that a
+    // pass that leaves them there need only mend what it changed of them.
+    bool minuteAndHourDrawn = false;
 };
 
 }  // namespace dialclock

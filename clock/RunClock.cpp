@@ -38,6 +38,16 @@ void drawHand(Clock& clock, float angle, float length, ColourIndex colour)
     drawLine(clock.screen, {dial.centreX, dial.centreY}, handEnd(angle, length, dial), colour);
 }
 
+// The hand drawn again where it already stood, drawn whole, when the screen was last presented:
+// only the pixels this pass changed can have lost its colour (the second hand's erasing and the
+// captions cross it), so only those need looking at.
+void drawHandAgain(Clock& clock, float angle, float length, ColourIndex colour, bool stoodThere)
+{
+    if (!stoodThere) return drawHand(clock, angle, length, colour);
+    const DialGeometry& dial = clock.dial;
+    redrawLine(clock.screen, {dial.centreX, dial.centreY}, handEnd(angle, length, dial), colour);
+}
+
 // One turn after another, each reading the clock and polling the keyboard, until the second
 // differs from the one last drawn or a key comes. Between turns the platform idles until the
 // rounded second can change.
@@ -68,6 +78,8 @@ void drawRedrawPass(Clock& clock, const ClockReading& reading)
     const DialGeometry& dial = clock.dial;
     TimeSource& timeSource = clock.platform.timeSource;
 
+    const bool minuteStays = hands.minuteAndHourDrawn && hands.previousMinuteAngle == reading.minuteAngle;
+    const bool hourStays = hands.minuteAndHourDrawn && hands.previousHourAngle == reading.hourAngle;
     drawHand(clock, hands.previousSecondAngle, dial.longHandLength, Blue);
     if (hands.previousMinuteAngle != reading.minuteAngle) drawHand(clock, hands.previousMinuteAngle, dial.longHandLength, Blue);
     if (hands.previousHourAngle != reading.hourAngle) drawHand(clock, hands.previousHourAngle, dial.shortHandLength, Blue);
@@ -77,10 +89,11 @@ void drawRedrawPass(Clock& clock, const ClockReading& reading)
     const CaptionPlace date = dateCaptionPlace(dial);
     drawText(clock.screen, formatDateCaption(timeSource.now()), clock.font, LightCyan, Blue, date.pixelRow, date.column);
 
-    drawHand(clock, reading.minuteAngle, dial.longHandLength, Yellow);
+    drawHandAgain(clock, reading.minuteAngle, dial.longHandLength, Yellow, minuteStays);
     hands.previousMinuteAngle = reading.minuteAngle;
-    drawHand(clock, reading.hourAngle, dial.shortHandLength, Yellow);
+    drawHandAgain(clock, reading.hourAngle, dial.shortHandLength, Yellow, hourStays);
     hands.previousHourAngle = reading.hourAngle;
+    hands.minuteAndHourDrawn = true;
     drawHand(clock, reading.secondAngle, dial.longHandLength, LightRed);
     hands.previousSecond = reading.seconds;
     hands.previousSecondAngle = reading.secondAngle;
@@ -89,6 +102,7 @@ void drawRedrawPass(Clock& clock, const ClockReading& reading)
 void runClock(Clock& clock)
 {
     clock.hands.previousSecond = -1;
+    clock.hands.minuteAndHourDrawn = false;
     std::string keyText;
     while (keyText.empty()) {
         const ClockReading reading = waitForNewSecondOrKey(clock, keyText);

@@ -32,22 +32,35 @@ void fillBox(Screen& screen, int x1, int y1, int x2, int y2, ColourIndex colour)
 
 namespace {
 
-void drawStraightRun(Screen& screen, int xa, int ya, int xb, int yb, ColourIndex colour)
+enum class Pixels { all, changedOnly };
+
+template <Pixels pixels, typename NextPixel>
+void setLinePixels(Screen& screen, long count, NextPixel nextPixel, ColourIndex colour)
 {
-    for (int y = std::min(ya, yb); y <= std::max(ya, yb); ++y)
-        for (int x = std::min(xa, xb); x <= std::max(xa, xb); ++x) screen.setPixel(x, y, colour);
+    if constexpr (pixels == Pixels::all)
+        screen.setPixels(count, nextPixel, colour);
+    else
+        screen.setChangedPixels(count, nextPixel, colour);
 }
 
-}  // namespace
+template <Pixels pixels>
+void drawStraightRun(Screen& screen, int xa, int ya, int xb, int yb, ColourIndex colour)
+{
+    const int left = std::min(xa, xb), top = std::min(ya, yb);
+    const long width = std::max(xa, xb) - left + 1;
+    const long count = width * (std::max(ya, yb) - top + 1);
+    setLinePixels<pixels>(screen, count, [&](long k) { return std::pair<int, int>{left + static_cast<int>(k % width), top + static_cast<int>(k / width)}; }, colour);
+}
 
-void drawLine(Screen& screen, PointF from, PointF to, ColourIndex colour)
+template <Pixels pixels>
+void drawLineOf(Screen& screen, PointF from, PointF to, ColourIndex colour)
 {
     int xa = roundHalfToEven(from.x);
     int ya = roundHalfToEven(from.y);
     int xb = roundHalfToEven(to.x);
     int yb = roundHalfToEven(to.y);
     if (xa == xb || ya == yb) {
-        drawStraightRun(screen, xa, ya, xb, yb, colour);
+        drawStraightRun<pixels>(screen, xa, ya, xb, yb, colour);
         return;
     }
     if (xb < xa) {
@@ -88,9 +101,18 @@ void drawLine(Screen& screen, PointF from, PointF to, ColourIndex colour)
         return pixel;
     };
     if (xMajor)
-        screen.setPixels(major + 1, alongX, colour);
+        setLinePixels<pixels>(screen, major + 1, alongX, colour);
     else
-        screen.setPixels(major + 1, alongY, colour);
+        setLinePixels<pixels>(screen, major + 1, alongY, colour);
+}
+
+}  // namespace
+
+void drawLine(Screen& screen, PointF from, PointF to, ColourIndex colour) { drawLineOf<Pixels::all>(screen, from, to, colour); }
+
+void redrawLine(Screen& screen, PointF from, PointF to, ColourIndex colour)
+{
+    drawLineOf<Pixels::changedOnly>(screen, from, to, colour);
 }
 
 void plotPoint(Screen& screen, PointF point, ColourIndex colour)

@@ -23,6 +23,11 @@ void fillBox(Screen& screen, int x1, int y1, int x2, int y2, ColourIndex colour)
 // quarter pixel past it: (0, 0)-(4, 1) sets (0, 0), (1, 1), (2, 1), (3, 1), (4, 1).
 void drawLine(Screen& screen, PointF from, PointF to, ColourIndex colour);
 
+// drawLine again over the same line drawn whole in `colour` before the screen's damage was last
+// cleared. The screen ends the same as after drawLine, but only the pixels the damage says may
+// have changed since are looked at.
+void redrawLine(Screen& screen, PointF from, PointF to, ColourIndex colour);
+
 void plotPoint(Screen& screen, PointF point, ColourIndex colour);
 
 // The midpoint circle around the rounded centre with the rounded radius.

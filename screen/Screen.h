@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <utility>
 
 #include "screen/Colour.h"
 #include "screen/Damage.h"
@@ -58,6 +59,21 @@ public:
             bottom = std::max(bottom, y);
         }
         if (bottom >= 0) damage_.includeRows(top, bottom);
+    }
+
+    // setPixels for a run of pixels that all held `colour` when the damage was last cleared: only
+    // those the damage says may have changed since are looked at, the rest still hold it. This
+    // spares a pass the memory of a line it draws again over itself.
+    template <typename NextPixel>
+    void setChangedPixels(long count, NextPixel nextPixel, ColourIndex colour)
+    {
+        setPixels(count, [&](long k) {
+            const auto [x, y] = nextPixel(k);
+            if (!contains(x, y)) return std::pair<int, int>{x, y};
+            const Damage::Span& span = damage_.row(y);
+            // Off the surface: setPixels drops it unlooked.
+            return x < span.first || x > span.last ? std::pair<int, int>{-1, -1} : std::pair<int, int>{x, y};
+        }, colour);
     }
 
     // Writes a row of pixels starting at (x, y), clipped like setPixel.

@@ -112,6 +112,31 @@ TEST(DrawLine, EveryLineOfASmallGridFollowsTheQuarterPixelRule)
     }
 }
 
+// A line drawn whole, presented, then crossed and partly covered: drawn again with redrawLine it
+// ends as drawLine would leave it, straight, steep, shallow and reaching off the surface alike.
+TEST(RedrawLine, MendsWhatWasDrawnOverTheLineSinceTheDamageWasCleared)
+{
+    const struct {
+        PointF from, to;
+    } lines[] = {
+        {{320, 240}, {320, 20}},  {{320, 240}, {560, 240}}, {{320, 240}, {400, 30}},
+        {{320, 240}, {90, 300}},  {{320, 240}, {700, 500}},
+    };
+    for (const auto& line : lines) {
+        auto mended = blankScreen();
+        drawLine(*mended, line.from, line.to, Yellow);
+        mended->clearDamage();
+        // What a pass draws before the hand: another hand erased across it, a caption over it.
+        drawLine(*mended, {320, 240}, {200, 10}, Blue);
+        drawLine(*mended, {100, 100}, {600, 300}, Blue);
+        fillBox(*mended, 300, 150, 380, 166, LightCyan);
+        Screen expected = *mended;
+        drawLine(expected, line.from, line.to, Yellow);
+        redrawLine(*mended, line.from, line.to, Yellow);
+        EXPECT_TRUE(*mended == expected) << "to (" << line.to.x << "," << line.to.y << ")";
+    }
+}
+
 TEST(SetRun, RecordsOnlyTheChangedColumnsOfTheVisiblePart)
 {
     struct Case {
