@@ -36,6 +36,7 @@ public:
         Cell& stored = cells_[static_cast<std::size_t>(row * columns + column)];
         const Cell cell{code, foreground, background, static_cast<std::int16_t>(pixelRow)};
         if (stored == cell) return;
+        if (stored.pixelRow != cell.pixelRow || stored.background != cell.background) coverChanged_ = true;
         stored = cell;
         changed_ = true;
     }
@@ -44,12 +45,15 @@ public:
 
     // Whether any cell changed since the damage was last cleared.
     bool changed() const { return changed_; }
-    void clearDamage() { changed_ = false; }
+    // Whether any cell took text, lost it, moved its band or changed its background since then:
+    // where the text stands and what it covers its pixels with, as opposed to what it says.
+    bool coverChanged() const { return coverChanged_; }
+    void clearDamage() { changed_ = coverChanged_ = false; }
     // No text anywhere, as on a freshly set-up surface; counts as a change.
     void clear()
     {
         cells_.fill(Cell{});
-        changed_ = true;
+        changed_ = coverChanged_ = true;
     }
 
     // The cell row that holds a band starting at `pixelRow`: the one its middle falls in.
@@ -62,6 +66,7 @@ public:
 private:
     std::array<Cell, static_cast<std::size_t>(columns) * rows> cells_{};
     bool changed_ = false;
+    bool coverChanged_ = false;
 };
 
 }  // namespace dialclock

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <string_view>
+#include <bit>
+#include <cstring>
 
 #include "platform/terminal/CursorMove.h"
+#include "screen/Damage.h"
 #include "screen/Screen.h"
 #include "screen/TextLayer.h"
 
@@ -48,20 +50,34 @@ bool touchesText(const TextLayer& text, const SourceRange& columns, const Source
     return false;
 }
 
-// The colour that covers the fewest pixels among those present: a thin line or dot wins its cell.
-ColourIndex fewestCovering(const std::array<int, 16>& counts)
-{
-    ColourIndex winner = Black;
-    int fewest = 0;
-    for (ColourIndex colour = 0; colour < 16; ++colour) {
-        const int count = counts[colour];
-        if (count > 0 && (fewest == 0 || count < fewest)) {
-            winner = colour;
-            fewest = count;
-        }
+// How many pixels of each colour a sub-pixel covers.
+class ColourCounts {
+public:
+    void add(ColourIndex colour, int pixels = 1)
+    {
+        counts_[colour & 0x0F] += pixels;
+        present_ |= static_cast<std::uint16_t>(1u << (colour & 0x0F));
     }
-    return winner;
-}
+    // The colour that covers the fewest pixels among those present, the lowest of equals: a thin
+    // line or dot wins its cell.
+    ColourIndex fewestCovering() const
+    {
+        ColourIndex winner = Black;
+        int fewest = 0;
+        for (unsigned rest = present_; rest != 0; rest &= rest - 1) {
+            const auto colour = static_cast<ColourIndex>(std::countr_zero(rest));
+            if (fewest == 0 || counts_[colour] < fewest) {
+                winner = colour;
+                fewest = counts_[colour];
+            }
+        }
+        return winner;
+    }
+
+private:
+    std::array<int, 16> counts_{};
+    std::uint16_t present_ = 0;
+};
 
 }  // namespace
 
@@ -72,15 +88,15 @@ ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x
     const SourceRange rows = sourceRange(y, layout.height, Screen::height);
     const TextLayer& text = screen.text();
     const bool nearText = touchesText(text, columns, rows);
-    std::array<int, 16> counts{};
+    ColourCounts counts;
     for (int sy = rows.first; sy < rows.end; ++sy) {
         const auto row = screen.row(sy);
         for (int sx = columns.first; sx < columns.end; ++sx) {
             const TextLayer::Cell* textCell = nearText ? textCellAt(text, sx, sy) : nullptr;
-            ++counts[(textCell ? textCell->background : row[static_cast<std::size_t>(sx)]) & 0x0F];
+            counts.add(textCell ? textCell->background : row[static_cast<std::size_t>(sx)]);
         }
     }
-    return fewestCovering(counts);
+    return counts.fewestCovering();
 }
 
 ScreenArea screenAreaOf(const CellLayout& layout)
@@ -101,23 +117,74 @@ std::string colourCode(ColourIndex colour, bool background, CellColours colours,
     return std::to_string((bright ? 90 : 30) + number % 8);
 }
 
+namespace {
+
+constexpr std::uint8_t nowNearText = 1;
+
+// Whether every pixel of the area is `colour`, 8 pixels at a time as one word. An area whose last
+// word would reach past the last pixel gives false: the caller looks again.
+bool coversOneColour(const Screen& screen, const SourceRange& columns, const SourceRange& rows, ColourIndex colour)
+{
+    constexpr int word = sizeof(std::uint64_t);
+    if ((rows.end - 1) * Screen::width + columns.end + word > Screen::width * Screen::height) return false;
+    const int whole = (columns.end - columns.first) / word;
+    // The pixels of a last, partial word are its first bytes in memory.
+    const int rest = 8 * (word - (columns.end - columns.first) % word);
+    const std::uint64_t all = ~std::uint64_t{0};
+    const std::uint64_t lastMask = rest == 8 * word ? 0 : std::endian::native == std::endian::little ? all >> rest : all << rest;
+    const std::uint64_t pattern = colour * std::uint64_t{0x0101010101010101};
+    // The rows follow one another in one array: a word may run on into the next row.
+    const ColourIndex* pixels = screen.row(0).data() + columns.first;
+    std::uint64_t differences = 0;
+    std::uint64_t pixelWord;
+    if (whole == 0) {
+        // The usual narrow sub-pixel: one word a row.
+        for (int sy = rows.first; sy < rows.end; ++sy) {
+            std::memcpy(&pixelWord, pixels + static_cast<std::ptrdiff_t>(sy) * Screen::width, word);
+            differences |= pixelWord ^ pattern;
+        }
+        return (differences & lastMask) == 0;
+    }
+    for (int sy = rows.first; sy < rows.end; ++sy) {
+        const ColourIndex* at = pixels + static_cast<std::ptrdiff_t>(sy) * Screen::width;
+        for (int w = 0; w < whole; ++w, at += word) {
+            std::memcpy(&pixelWord, at, word);
+            differences |= pixelWord ^ pattern;
+        }
+        std::memcpy(&pixelWord, at, word);
+        differences |= (pixelWord ^ pattern) & lastMask;
+    }
+    return differences == 0;
+}
+
+// By screen pixel along an axis: the first and the last sub-pixel over it.
+void coverOf(const std::vector<SourceRange>& sources, int length, std::vector<int>& first, std::vector<int>& last)
+{
+    const int count = static_cast<int>(sources.size());
+    first.assign(static_cast<std::size_t>(length), count);
+    last.assign(static_cast<std::size_t>(length), -1);
+    for (int index = 0; index < count; ++index)
+        for (int source = sources[static_cast<std::size_t>(index)].first; source < sources[static_cast<std::size_t>(index)].end; ++source) {
+            first[static_cast<std::size_t>(source)] = std::min(first[static_cast<std::size_t>(source)], index);
+            last[static_cast<std::size_t>(source)] = std::max(last[static_cast<std::size_t>(source)], index);
+        }
+}
+
+}  // namespace
+
 CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int terminalRows, CellColours colours,
                            bool noBrightBackgrounds)
     : layout_(layout), terminalColumns_(std::max(1, terminalColumns)), terminalRows_(std::max(1, terminalRows)),
       colours_(colours), noBrightBackgrounds_(noBrightBackgrounds),
       shown_(static_cast<std::size_t>(terminalColumns_) * terminalRows_),
-      isCharacter_(shown_.size(), false)
+      isCharacter_(shown_.size(), false),
+      nearText_(static_cast<std::size_t>(layout.width) * layout.height, 0)
 {
     for (int x = 0; x < layout.width; ++x) sourceColumns_.push_back(sourceRange(x, layout.width, Screen::width));
-    // Sub-pixel columns may share a screen column when the layout is wider than the screen.
-    firstColumnOf_.assign(Screen::width, layout.width);
-    lastColumnOf_.assign(Screen::width, -1);
-    for (int x = 0; x < layout.width; ++x)
-        for (int source = sourceColumns_[static_cast<std::size_t>(x)].first; source < sourceColumns_[static_cast<std::size_t>(x)].end; ++source) {
-            firstColumnOf_[static_cast<std::size_t>(source)] = std::min(firstColumnOf_[static_cast<std::size_t>(source)], x);
-            lastColumnOf_[static_cast<std::size_t>(source)] = std::max(lastColumnOf_[static_cast<std::size_t>(source)], x);
-        }
     for (int y = 0; y < layout.height; ++y) sourceRows_.push_back(sourceRange(y, layout.height, Screen::height));
+    // Sub-pixels may share a screen pixel when the layout is larger than the screen.
+    coverOf(sourceColumns_, Screen::width, firstColumnOf_, lastColumnOf_);
+    coverOf(sourceRows_, Screen::height, firstRowOf_, lastRowOf_);
     for (ColourIndex colour = 0; colour < 16; ++colour) {
         foregroundCodes_[colour] = colourCode(colour, false, colours_, noBrightBackgrounds_);
         backgroundCodes_[colour] = colourCode(colour, true, colours_, noBrightBackgrounds_);
@@ -129,8 +196,9 @@ ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
     if (y >= layout_.height) return Black;
     const SourceRange columns = sourceColumns_[static_cast<std::size_t>(x)];
     const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
-    if (touchesText(screen.text(), columns, rows)) return subPixelColour(screen, layout_, x, y);
+    if (nearText_[static_cast<std::size_t>(y) * layout_.width + x] & nowNearText) return sampleNearText(screen, columns, rows);
     const ColourIndex first = screen.row(rows.first)[static_cast<std::size_t>(columns.first)];
+    if (coversOneColour(screen, columns, rows, first)) return first;
     // Most sub-pixels cover one colour only, which is then the answer; the rest are counted.
     int sy = rows.first, sx = columns.first;
     for (; sy < rows.end; ++sy, sx = columns.first) {
@@ -140,13 +208,34 @@ ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
     }
     if (sy == rows.end) return first;
     // The pixels before (sy, sx) are all `first`; the rest are counted one by one.
-    std::array<int, 16> counts{};
-    counts[first & 0x0F] = (sy - rows.first) * (columns.end - columns.first) + (sx - columns.first);
+    ColourCounts counts;
+    if (const int same = (sy - rows.first) * (columns.end - columns.first) + (sx - columns.first); same > 0) counts.add(first, same);
     for (; sy < rows.end; ++sy, sx = columns.first) {
         const ColourIndex* row = screen.row(sy).data();
-        for (; sx < columns.end; ++sx) ++counts[row[sx] & 0x0F];
+        for (; sx < columns.end; ++sx) counts.add(row[sx]);
     }
-    return fewestCovering(counts);
+    return counts.fewestCovering();
+}
+
+// Row by row, each text column's stretch of pixels counts as one text cell's background or as
+// its pixels.
+ColourIndex CellRenderer::sampleNearText(const Screen& screen, const SourceRange& columns, const SourceRange& rows) const
+{
+    const TextLayer& text = screen.text();
+    ColourCounts counts;
+    for (int sy = rows.first; sy < rows.end; ++sy) {
+        const ColourIndex* row = screen.row(sy).data();
+        for (int sx = columns.first; sx < columns.end;) {
+            const int stretchEnd = std::min(columns.end, (sx / TextLayer::cellWidth + 1) * TextLayer::cellWidth);
+            if (const TextLayer::Cell* textCell = textCellAt(text, sx, sy)) {
+                counts.add(textCell->background, stretchEnd - sx);
+                sx = stretchEnd;
+                continue;
+            }
+            for (; sx < stretchEnd; ++sx) counts.add(row[sx]);
+        }
+    }
+    return counts.fewestCovering();
 }
 
 std::string CellRenderer::render(const Screen& screen, bool everything)
@@ -166,47 +255,123 @@ void CellRenderer::render(const Screen& screen, bool everything, std::string& ou
         // The terminal was cleared to black: a black cell need not be sent again.
         std::fill(shown_.begin(), shown_.end(), Cell{Black, Black, -1});
         characters_.clear();
+        sources_.clear();
         std::fill(isCharacter_.begin(), isCharacter_.end(), false);
     }
-    if (everything || screen.text().changed()) placeCharacters(screen, out);
-    const Damage& damage = screen.damage();
-    for (int row = 0; row < layout_.rows(); ++row) {
-        if (everything) {
-            renderRow(screen, row, 0, layout_.width - 1, out);
-            continue;
-        }
-        const SourceRange top = sourceRange(2 * row, layout_.height, Screen::height);
-        const int bottomEnd = 2 * row + 1 < layout_.height ? sourceRange(2 * row + 1, layout_.height, Screen::height).end : top.end;
-        int first = Screen::width, last = -1;
-        for (int y = top.first; y < bottomEnd; ++y) {
-            const Damage::Span& span = damage.row(y);
-            if (span.empty()) continue;
-            first = std::min(first, span.first);
-            last = std::max(last, span.last);
-        }
-        if (last < 0) continue;
-        // Exactly the sub-pixel columns over the damaged screen columns.
-        const int firstColumn = firstColumnOf_[static_cast<std::size_t>(first)];
-        const int lastColumn = lastColumnOf_[static_cast<std::size_t>(last)];
-        renderRow(screen, row, firstColumn, lastColumn, out);
+    if (everything || !placesKnown_ || screen.text().changed()) placeCharacters(screen, everything, out);
+    if (everything) {
+        for (int row = 0; row < layout_.rows(); ++row)
+            renderRow(screen, row, {0, layout_.width - 1}, {0, layout_.width - 1}, out);
+    } else {
+        renderDamage(screen, out);
+        if (coverMoved_) resampleNearText(screen, out);
+        coverMoved_ = false;
     }
     for (const PlacedCharacter& character : characters_)
         show({character.foreground, character.background, character.code}, character.column, character.row, out);
     if (out.size() > start) out += "\x1b[0m";
 }
 
-// Takes the text's new places; cells that held a character and hold none now get their blocks
-// back, or black outside the picture.
-void CellRenderer::placeCharacters(const Screen& screen, std::string& out)
+// Where the text stands as before, its characters take the new codes and colours. Otherwise the
+// text takes its new places: cells that held a character and hold none now get their blocks back,
+// or black outside the picture.
+void CellRenderer::placeCharacters(const Screen& screen, bool everything, std::string& out)
 {
-    std::vector<PlacedCharacter> placed = placeText(screen.text(), screenAreaOf(layout_), terminalColumns_, terminalRows_);
+    const TextLayer& text = screen.text();
+    if (placesKnown_ && !everything && !text.coverChanged()) {
+        refreshCharacters(text);
+        return;
+    }
+    placesKnown_ = true;
+    markNearText(text);
+    placeText(text, screenAreaOf(layout_), terminalColumns_, terminalRows_, placed_, placedSources_);
     for (const PlacedCharacter& old : characters_) isCharacter_[indexOf(old.column, old.row)] = false;
-    for (const PlacedCharacter& character : placed) isCharacter_[indexOf(character.column, character.row)] = true;
+    for (const PlacedCharacter& character : placed_) isCharacter_[indexOf(character.column, character.row)] = true;
     for (const PlacedCharacter& old : characters_) {
         if (isCharacter_[indexOf(old.column, old.row)]) continue;
         show(blockCell(screen, old.column, old.row), old.column, old.row, out);
     }
-    characters_ = std::move(placed);
+    characters_.swap(placed_);
+    sources_.swap(placedSources_);
+    coverMoved_ = !everything;
+}
+
+// Sub-pixels that touch text, or touched it before, take the text's new cover whether or not
+// their own pixels changed. After the damaged ones, so that these are sent in the usual order.
+void CellRenderer::resampleNearText(const Screen& screen, std::string& out)
+{
+    const int rows = std::min(layout_.rows(), terminalRows_ - layout_.row);
+    const int columns = std::min(layout_.width, terminalColumns_ - layout_.column);
+    for (int row = 0; row < rows; ++row) {
+        const std::uint8_t* top = &nearText_[static_cast<std::size_t>(2 * row) * layout_.width];
+        const std::uint8_t* bottom = 2 * row + 1 < layout_.height ? top + layout_.width : top;
+        for (int column = 0; column < columns; ++column) {
+            if (top[column] == 0 && bottom[column] == 0) continue;
+            const int terminalColumn = layout_.column + column;
+            const int terminalRow = layout_.row + row;
+            if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
+            show(blockCell(screen, terminalColumn, terminalRow), terminalColumn, terminalRow, out);
+        }
+    }
+}
+
+void CellRenderer::refreshCharacters(const TextLayer& text)
+{
+    for (std::size_t i = 0; i < characters_.size(); ++i) {
+        const TextLayer::Cell& cell = text.at(sources_[i] % TextLayer::columns, sources_[i] / TextLayer::columns);
+        PlacedCharacter& character = characters_[i];
+        character.code = cell.code;
+        character.foreground = cell.foreground;
+        character.background = cell.background;
+    }
+}
+
+// A sub-pixel touches a text cell when the screen pixels under it meet the cell's 8 pixels across
+// and its band's 16 down. What was marked before is kept as the second bit.
+void CellRenderer::markNearText(const TextLayer& text)
+{
+    for (std::uint8_t& near : nearText_) near = static_cast<std::uint8_t>((near & nowNearText) << 1);
+    for (int textRow = 0; textRow < TextLayer::rows; ++textRow)
+        for (int textColumn = 0; textColumn < TextLayer::columns; ++textColumn) {
+            const TextLayer::Cell& cell = text.at(textColumn, textRow);
+            if (!cell.holdsText()) continue;
+            const int firstX = firstColumnOf_[static_cast<std::size_t>(textColumn * TextLayer::cellWidth)];
+            const int lastX = lastColumnOf_[static_cast<std::size_t>((textColumn + 1) * TextLayer::cellWidth - 1)];
+            const int top = std::max(0, int{cell.pixelRow});
+            const int bottom = std::min(Screen::height, cell.pixelRow + TextLayer::cellHeight) - 1;
+            for (int y = firstRowOf_[static_cast<std::size_t>(top)]; y <= lastRowOf_[static_cast<std::size_t>(bottom)]; ++y)
+                for (int x = firstX; x <= lastX; ++x) nearText_[static_cast<std::size_t>(y) * layout_.width + x] |= nowNearText;
+        }
+}
+
+// Each sub-pixel is sampled again only where its own screen pixels changed; its cell's other half
+// is as shown.
+void CellRenderer::renderDamage(const Screen& screen, std::string& out)
+{
+    const Damage& damage = screen.damage();
+    if (damage.empty()) return;
+    const int firstRow = firstRowOf_[static_cast<std::size_t>(damage.top())] / 2;
+    const int lastRow = lastRowOf_[static_cast<std::size_t>(damage.bottom())] / 2;
+    for (int row = firstRow; row <= lastRow; ++row) {
+        const ColumnRange top = damagedColumns(damage, 2 * row);
+        const ColumnRange bottom = 2 * row + 1 < layout_.height ? damagedColumns(damage, 2 * row + 1) : ColumnRange{0, -1};
+        if (top.first > top.last && bottom.first > bottom.last) continue;
+        renderRow(screen, row, top, bottom, out);
+    }
+}
+
+// Exactly the sub-pixel columns over the damaged screen columns of sub-pixel row y.
+CellRenderer::ColumnRange CellRenderer::damagedColumns(const Damage& damage, int y) const
+{
+    const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
+    int first = Screen::width, last = -1;
+    for (int sy = rows.first; sy < rows.end; ++sy) {
+        const Damage::Span& span = damage.row(sy);
+        first = std::min(first, span.first);
+        last = std::max(last, span.last);
+    }
+    if (last < first) return {0, -1};
+    return {firstColumnOf_[static_cast<std::size_t>(first)], lastColumnOf_[static_cast<std::size_t>(last)]};
 }
 
 CellRenderer::Cell CellRenderer::blockCell(const Screen& screen, int terminalColumn, int terminalRow) const
@@ -223,15 +388,25 @@ bool CellRenderer::inPicture(int terminalColumn, int terminalRow) const
            terminalRow >= layout_.row && terminalRow < layout_.row + layout_.rows();
 }
 
-void CellRenderer::renderRow(const Screen& screen, int row, int firstColumn, int lastColumn, std::string& out)
+// The cells over sub-pixel columns in `top` or `bottom`, each half sampled where its range holds
+// it. A cell that is not a character shows its last samples, so the other half is taken from there.
+void CellRenderer::renderRow(const Screen& screen, int row, ColumnRange top, ColumnRange bottom, std::string& out)
 {
     const int terminalRow = layout_.row + row;
     if (terminalRow >= terminalRows_) return;
-    for (int column = firstColumn; column <= lastColumn; ++column) {
+    const bool topEmpty = top.first > top.last;
+    const bool bottomEmpty = bottom.first > bottom.last;
+    const int first = topEmpty ? bottom.first : bottomEmpty ? top.first : std::min(top.first, bottom.first);
+    const int last = topEmpty ? bottom.last : bottomEmpty ? top.last : std::max(top.last, bottom.last);
+    for (int column = first; column <= last; ++column) {
         const int terminalColumn = layout_.column + column;
         if (terminalColumn >= terminalColumns_) break;
-        if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
-        show(blockCell(screen, terminalColumn, terminalRow), terminalColumn, terminalRow, out);
+        const std::size_t index = indexOf(terminalColumn, terminalRow);
+        if (isCharacter_[index]) continue;
+        const Cell& shown = shown_[index];
+        const Cell cell{top.holds(column) ? sample(screen, column, 2 * row) : shown.top,
+                        bottom.holds(column) ? sample(screen, column, 2 * row + 1) : shown.bottom, -1};
+        show(cell, terminalColumn, terminalRow, out);
     }
 }
 
@@ -248,29 +423,31 @@ void CellRenderer::show(const Cell& cell, int terminalColumn, int terminalRow, s
 
 void CellRenderer::appendCell(const Cell& cell, std::string& out)
 {
-    ColourIndex foreground = cell.top;
-    ColourIndex background = cell.bottom;
-    if (cell.code < 0 && cell.top == cell.bottom && cell.top == background_ && (!isBright(cell.top) || !noBrightBackgrounds_)) {
+    if (cell.code >= 0) {
+        setColours(cell.top, cell.bottom, out);
+        appendCharacterOf(out, static_cast<std::uint8_t>(cell.code));
+        return;
+    }
+    if (cell.top == cell.bottom && cell.top == background_ && (!isBright(cell.top) || !noBrightBackgrounds_)) {
         // One colour on the background already set: a space says it in one byte, no colour change.
         out += ' ';
         return;
     }
-    std::string character;
-    std::string_view glyph;
-    if (cell.code >= 0) {
-        character = characterOf(static_cast<std::uint8_t>(cell.code));
-        glyph = character;
-    } else if (cell.top == cell.bottom) {
-        glyph = fullBlock;
-        background = background_ == 0xFF ? ColourIndex{Black} : background_;
+    if (cell.top == cell.bottom) {
+        setColours(cell.top, background_ == 0xFF ? ColourIndex{Black} : background_, out);
+        out += fullBlock;
     } else if (isBright(cell.bottom) && !isBright(cell.top)) {
         // The foreground takes the bright colour: the Linux console has no bright backgrounds.
-        foreground = cell.bottom;
-        background = cell.top;
-        glyph = lowerHalf;
+        setColours(cell.bottom, cell.top, out);
+        out += lowerHalf;
     } else {
-        glyph = upperHalf;
+        setColours(cell.top, cell.bottom, out);
+        out += upperHalf;
     }
+}
+
+void CellRenderer::setColours(ColourIndex foreground, ColourIndex background, std::string& out)
+{
     const bool newForeground = foreground != foreground_;
     const bool newBackground = background != background_;
     if (newForeground || newBackground) {
@@ -282,7 +459,6 @@ void CellRenderer::appendCell(const Cell& cell, std::string& out)
     }
     foreground_ = foreground;
     background_ = background;
-    out += glyph;
 }
 
 }  // namespace dialclock

@@ -12,7 +12,9 @@
 
 namespace dialclock {
 
+class Damage;
 class Screen;
+class TextLayer;
 
 enum class CellColours {
     ansi16,      // the terminal's 16 colours, SGR 30-37, 90-97 and backgrounds
@@ -55,13 +57,26 @@ private:
         std::int16_t code = -1;  // the Kamenický byte shown, -1 for half blocks
         friend bool operator==(const Cell&, const Cell&) = default;
     };
-    // subPixelColour, with the source ranges worked out once.
+    // Sub-pixel columns first to last, both included; first > last: none.
+    struct ColumnRange {
+        int first;
+        int last;
+        bool holds(int column) const { return first <= column && column <= last; }
+    };
+    // subPixelColour, with the source ranges and the sub-pixels near text worked out beforehand.
     ColourIndex sample(const Screen& screen, int x, int y) const;
-    void placeCharacters(const Screen& screen, std::string& out);
-    void renderRow(const Screen& screen, int row, int firstColumn, int lastColumn, std::string& out);
+    ColourIndex sampleNearText(const Screen& screen, const SourceRange& columns, const SourceRange& rows) const;
+    void placeCharacters(const Screen& screen, bool everything, std::string& out);
+    void markNearText(const TextLayer& text);
+    void resampleNearText(const Screen& screen, std::string& out);
+    void refreshCharacters(const TextLayer& text);
+    void renderDamage(const Screen& screen, std::string& out);
+    ColumnRange damagedColumns(const Damage& damage, int y) const;
+    void renderRow(const Screen& screen, int row, ColumnRange top, ColumnRange bottom, std::string& out);
     Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow) const;
     void show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out);
     void appendCell(const Cell& cell, std::string& out);
+    void setColours(ColourIndex foreground, ColourIndex background, std::string& out);
     bool inPicture(int terminalColumn, int terminalRow) const;
     std::size_t indexOf(int terminalColumn, int terminalRow) const
     {
@@ -75,11 +90,19 @@ private:
     bool noBrightBackgrounds_;
     std::vector<Cell> shown_;  // every cell of the terminal
     std::vector<PlacedCharacter> characters_;
+    std::vector<std::uint16_t> sources_;  // the text record's cell each character shows
+    std::vector<PlacedCharacter> placed_;  // room for the next placement, swapped with characters_
+    std::vector<std::uint16_t> placedSources_;
+    bool placesKnown_ = false;  // whether characters_ and nearText_ follow the text's places
+    bool coverMoved_ = false;   // whether the text's cover changed in this pass, after the first
     std::vector<bool> isCharacter_;
+    std::vector<std::uint8_t> nearText_;  // by sub-pixel, row by row: whether it touches a text cell now (1), before the last placement (2)
     std::vector<SourceRange> sourceColumns_;  // the screen pixels under each sub-pixel column
     std::vector<SourceRange> sourceRows_;     // and each sub-pixel row
     std::vector<int> firstColumnOf_;  // by screen column: the first sub-pixel column over it
     std::vector<int> lastColumnOf_;   // and the last
+    std::vector<int> firstRowOf_;     // by screen row: the first sub-pixel row over it
+    std::vector<int> lastRowOf_;      // and the last
     std::array<std::string, 16> foregroundCodes_;  // colourCode of each colour, worked out once
     std::array<std::string, 16> backgroundCodes_;
     ColourIndex foreground_ = 0xFF;

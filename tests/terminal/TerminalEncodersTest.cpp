@@ -1,13 +1,16 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <random>
 #include <regex>
 
 #include <gtest/gtest.h>
 
 #include "PngDecoding.h"
+#include "ShowsScreen.h"
 #include "TerminalPicture.h"
 #include "platform/terminal/CellRenderer.h"
+#include "platform/terminal/CursorMove.h"
 #include "platform/terminal/DamageRectangles.h"
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PalettePng.h"
@@ -550,6 +553,53 @@ TEST(CellRendererTest, TextShowsOnlyAsItsCharactersNotAsBlocksAround)
     for (const auto& [column, row] : {std::pair{2, 2}, {3, 2}, {2, 3}, {10, 3}, {11, 4}})
         EXPECT_EQ(halves(picture.cell(column, row)), blue) << "cell " << column << ", " << row;
     EXPECT_EQ(halves(picture.cell(10, 4)), std::make_pair(int{LightRed}, int{Blue}));
+}
+
+// Every cell as a black space, as a terminal cleared to black shows it.
+std::string blackTerminal(int columns, int rows)
+{
+    std::string out = "\x1b[40m";
+    for (int row = 0; row < rows; ++row) {
+        appendCursorMove(out, 0, row);
+        out.append(static_cast<std::size_t>(columns), ' ');
+    }
+    return out + "\x1b[0m";
+}
+
+// Boxes, and text that appears, moves its band within its cell row, changes its background or
+// goes, with its pixels drawn or without: after every pass each half cell shows what
+// subPixelColour makes of the screen and its text. Text that moves away leaves sub-pixels whose
+// own pixels did not change but whose colour did.
+TEST(CellRendererTest, AfterEveryPassTheCellsShowTheScreenAndItsText)
+{
+    for (const TerminalSize& size : {TerminalSize{200, 60, 8, 16}, TerminalSize{80, 24, 8, 16}, TerminalSize{1000, 400, 8, 16},
+                                     TerminalSize{7, 5, 8, 16}}) {
+        std::mt19937 random(5);
+        const auto below = [&random](int limit) { return static_cast<int>(random() % static_cast<unsigned>(limit)); };
+        Screen screen;
+        fillBox(screen, 0, 0, 639, 479, Blue);
+        CellRenderer renderer(cellLayout(size), size.columns, size.rows, CellColours::ansi16, false);
+        TerminalPicture picture(size.columns, size.rows, 8, 16);
+        picture.feed(blackTerminal(size.columns, size.rows));
+        picture.feed(renderer.render(screen, true));
+        for (int pass = 0; pass < 60; ++pass) {
+            screen.clearDamage();
+            for (int box = below(3); box > 0; --box) {
+                const int x = below(640), y = below(480);
+                fillBox(screen, x, y, std::min(639, x + below(30)), std::min(479, y + below(30)), static_cast<ColourIndex>(below(16)));
+            }
+            for (int text = below(4); text > 0; --text) {
+                const int column = 30 + below(12), pixelRow = 200 + below(40);
+                const ColourIndex background = below(2) ? Blue : LightRed;
+                if (below(2)) fillBox(screen, column * 8, pixelRow, column * 8 + 7, pixelRow + 15, background);
+                screen.text().put(pixelRow, column, static_cast<std::uint8_t>('A' + below(26)), Yellow, background);
+            }
+            if (pass % 20 == 19) screen.text().clear();
+            picture.feed(renderer.render(screen, false));
+            ASSERT_TRUE(testing::showsScreen(picture, screen, TerminalDisplay::Mode::cells, size))
+                << size.columns << " x " << size.rows << ", pass " << pass;
+        }
+    }
 }
 
 TEST(DamageRectanglesTest, FarApartChangesStaySeparateAndNeighboursMerge)

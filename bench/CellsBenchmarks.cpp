@@ -1,0 +1,42 @@
+// What half-block cells cost the clock each second: the cells brought up to date after one redraw
+// pass (the redraw pass itself left out), in a 200 x 60 terminal of 8 x 16-pixel cells and an
+// 80 x 24 one, with the bytes sent.
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "clock/RunClock.h"
+#include "clock/StartUp.h"
+#include "platform/memory/MemoryPlatform.h"
+#include "platform/terminal/CellRenderer.h"
+
+using namespace dialclock;
+
+namespace {
+
+void cellsPass(benchmark::State& state)
+{
+    const TerminalSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 8, 16};
+    MemoryPlatform bench;
+    startUp(bench.state);
+    CellRenderer renderer(cellLayout(size), size.columns, size.rows, CellColours::ansi16, false);
+    std::string out;
+    renderer.render(*bench.screen, true, out);
+    bench.screen->clearDamage();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.clock.advance(std::chrono::seconds(1));
+        drawRedrawPass(bench.state, readClock(bench.clock.peek()));
+        out.clear();
+        state.ResumeTiming();
+        renderer.render(*bench.screen, false, out);
+        bytes += out.size();
+        bench.screen->clearDamage();
+    }
+    state.counters["bytes/pass"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+
+BENCHMARK(cellsPass)->Args({200, 60})->Args({80, 24})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
