@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
+#include <bit>
+#include <cstring>
 
 namespace dialclock {
 
@@ -10,14 +11,15 @@ namespace {
 
 constexpr int bandHeight = 6;
 constexpr int shortestRun = 4;  // from here on "!count" is shorter than the repeated character
+constexpr int colours = 16;
 
 int percent(std::uint8_t level) { return (level * 100 + 127) / 255; }
 
 // "#i;2;r;g;b" for each palette colour: register i always holds palette colour i.
-const std::array<std::string, 16>& colourRegisters()
+const std::array<std::string, colours>& colourRegisters()
 {
-    static const std::array<std::string, 16> registers = [] {
-        std::array<std::string, 16> text;
+    static const std::array<std::string, colours> registers = [] {
+        std::array<std::string, colours> text;
         for (std::size_t i = 0; i < palette.size(); ++i) {
             const Rgb rgb = palette[i];
             text[i] = '#' + std::to_string(i) + ";2;" + std::to_string(percent(rgb.red)) + ';' +
@@ -28,38 +30,146 @@ const std::array<std::string, 16>& colourRegisters()
     return registers;
 }
 
-void appendNumber(std::string& out, int number)
+// The writers below put text at `at` in a buffer made large enough beforehand, and return its end.
+char* putNumber(char* at, unsigned number)
 {
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.append(digits, end);
+    if (number >= 10) {
+        if (number >= 100) {
+            if (number >= 1000) at = putNumber(at, number / 1000);
+            *at++ = static_cast<char>('0' + number / 100 % 10);
+        }
+        *at++ = static_cast<char>('0' + number / 10 % 10);
+    }
+    *at++ = static_cast<char>('0' + number % 10);
+    return at;
 }
 
-void appendRun(std::string& out, char sixel, int count)
+// Never longer than `count` characters.
+char* putRun(char* at, char sixel, int count)
 {
     if (count >= shortestRun) {
-        out += '!';
-        appendNumber(out, count);
-        out += sixel;
-    } else {
-        out.append(static_cast<std::size_t>(count), sixel);
+        *at++ = '!';
+        at = putNumber(at, static_cast<unsigned>(count));
+        *at++ = sixel;
+        return at;
     }
+    if (count > 0) *at++ = sixel;
+    if (count > 1) *at++ = sixel;
+    if (count > 2) *at++ = sixel;
+    return at;
 }
 
-// One colour's row of sixels in a band, run-length coded; trailing blanks are left out.
-void appendColourLine(std::string& out, ColourIndex colour, const std::uint8_t* bits, int width)
+std::uint64_t eightPixels(const ColourIndex* pixels)
 {
-    int end = width;
-    while (end > 0 && bits[end - 1] == 0) --end;
-    out += '#';
-    appendNumber(out, colour);
-    for (int x = 0; x < end;) {
-        int next = x + 1;
-        while (next < end && bits[next] == bits[x]) ++next;
-        appendRun(out, static_cast<char>('?' + bits[x]), next - x);
-        x = next;
-    }
+    std::uint64_t word;
+    std::memcpy(&word, pixels, sizeof word);
+    return word;
 }
+
+// One band of six pixel rows at a time: each colour's sixels by column, and the columns they
+// span. Between bands every sixel is zero, so that a band clears only the columns it used.
+class BandSixels {
+public:
+    void prepare(std::size_t width)
+    {
+        if (sixels_.size() < colours * width) sixels_.assign(colours * width, 0);
+        width_ = width;
+    }
+
+    // Sorts the band's pixels into sixels, eight columns at a time: most are painted nowhere, and
+    // most of the others in one colour from top to bottom.
+    void collect(const ColourIndex* band, int rows)
+    {
+        present_ = 0;
+        // A band short of six rows repeats its top row, which changes neither test below.
+        std::array<const ColourIndex*, bandHeight> row;
+        for (int r = 0; r < bandHeight; ++r) row[static_cast<std::size_t>(r)] = band + static_cast<std::size_t>(r < rows ? r : 0) * width_;
+        const auto allRows = static_cast<std::uint8_t>((1 << rows) - 1);
+        std::size_t x = 0;
+        for (; x + 8 <= width_; x += 8) {
+            const std::uint64_t top = eightPixels(row[0] + x);
+            std::uint64_t unpaintedEverywhere = top, differs = 0;
+            for (std::size_t r = 1; r < bandHeight; ++r) {
+                const std::uint64_t pixels = eightPixels(row[r] + x);
+                unpaintedEverywhere &= pixels;
+                differs |= pixels ^ top;
+            }
+            if (unpaintedEverywhere == ~std::uint64_t{0}) continue;
+            std::array<std::uint8_t, 8> mixed;
+            std::memcpy(mixed.data(), &differs, sizeof differs);
+            for (std::size_t k = 0; k < 8; ++k) {
+                if (mixed[k] != 0) collectMixedColumn(row, rows, x + k);
+                else if (row[0][x + k] != unpainted) mark(row[0][x + k] & 0x0F, x + k, allRows);
+            }
+        }
+        for (; x < width_; ++x) {
+            int r = 1;
+            while (r < rows && row[static_cast<std::size_t>(r)][x] == row[0][x]) ++r;
+            if (r < rows) collectMixedColumn(row, rows, x);
+            else if (row[0][x] != unpainted) mark(row[0][x] & 0x0F, x, allRows);
+        }
+    }
+
+    unsigned present() const { return present_; }
+
+    // The band's lines, one per colour present, joined by carriage returns; clears their sixels.
+    char* put(char* at)
+    {
+        bool firstLine = true;
+        for (unsigned remaining = present_; remaining != 0; remaining &= remaining - 1) {
+            const auto colour = static_cast<unsigned>(std::countr_zero(remaining));
+            if (!firstLine) *at++ = '$';
+            firstLine = false;
+            *at++ = '#';
+            at = putNumber(at, colour);
+            at = putLine(at, sixels_.data() + colour * width_, first_[colour], end_[colour]);
+        }
+        return at;
+    }
+
+    // What a band's text can come to at most: every colour's line, with a run for each column.
+    std::size_t longestText() const { return colours * (width_ + 4) + 1; }
+
+private:
+    void collectMixedColumn(const std::array<const ColourIndex*, bandHeight>& row, int rows, std::size_t x)
+    {
+        for (int r = 0; r < rows; ++r) {
+            const ColourIndex pixel = row[static_cast<std::size_t>(r)][x];
+            if (pixel != unpainted) mark(pixel & 0x0F, x, static_cast<std::uint8_t>(1 << r));
+        }
+    }
+
+    void mark(unsigned colour, std::size_t x, std::uint8_t bits)
+    {
+        sixels_[colour * width_ + x] |= bits;
+        if ((present_ & (1u << colour)) == 0) {
+            present_ |= 1u << colour;
+            first_[colour] = x;
+        }
+        end_[colour] = x + 1;
+    }
+
+    // Run-length coded from the band's left edge; blanks after the last sixel are left out.
+    static char* putLine(char* at, std::uint8_t* line, std::size_t first, std::size_t end)
+    {
+        if (first > 0) at = putRun(at, '?', static_cast<int>(first));
+        for (std::size_t x = first; x < end;) {
+            const std::uint8_t bits = line[x];
+            std::size_t next = x + 1;
+            while (next < end && line[next] == bits) ++next;
+            at = putRun(at, static_cast<char>('?' + bits), static_cast<int>(next - x));
+            x = next;
+        }
+        std::fill(line + first, line + end, std::uint8_t{0});
+        return at;
+    }
+
+    std::vector<std::uint8_t> sixels_;  // colour by colour, a row of the band's columns each
+    std::size_t width_ = 0;
+    unsigned present_ = 0;  // a bit for each colour the band paints
+    std::array<std::size_t, colours> first_{};
+    std::array<std::size_t, colours> end_{};
+};
 
 }  // namespace
 
@@ -73,59 +183,33 @@ std::string encodeSixel(const IndexImage& image)
 void appendSixel(std::string& out, const IndexImage& image)
 {
     // The bands go into a buffer of their own first: the registers before them are those of the
-    // colours the bands used. Both buffers are kept, so that once grown an image allocates nothing.
-    thread_local std::string bands;
-    bands.clear();
-    std::array<bool, 16> used{};
-    // Each band's sixels for all 16 colours, made in one pass over its pixels.
+    // colours the bands used. The buffers are kept, so that once grown an image allocates nothing.
+    thread_local BandSixels sixels;
+    thread_local std::vector<char> bands;
     const std::size_t width = static_cast<std::size_t>(image.width);
-    thread_local std::vector<std::uint8_t> bits;
-    bits.assign(16 * width, 0);
+    sixels.prepare(width);
+    unsigned used = 0;
+    std::size_t length = 0;
     for (int top = 0; top < image.height; top += bandHeight) {
-        std::array<bool, 16> present{};
-        const int rows = std::min(bandHeight, image.height - top);
-        const ColourIndex* band = image.pixels.data() + static_cast<std::size_t>(top) * width;
-        const auto allRows = static_cast<std::uint8_t>((1 << rows) - 1);
-        for (std::size_t x = 0; x < width; ++x) {
-            // A column of one colour, as most are, is one sixel of that colour.
-            const ColourIndex first = band[x];
-            int r = 1;
-            while (r < rows && band[r * width + x] == first) ++r;
-            if (r == rows) {
-                if (first == unpainted) continue;
-                bits[(first & 0x0F) * width + x] = allRows;
-                present[first & 0x0F] = true;
-                continue;
-            }
-            for (r = 0; r < rows; ++r) {
-                const ColourIndex pixel = band[r * width + x];
-                if (pixel == unpainted) continue;
-                const std::size_t colour = pixel & 0x0F;
-                bits[colour * width + x] |= static_cast<std::uint8_t>(1 << r);
-                present[colour] = true;
-            }
-        }
-        bool first = true;
-        for (ColourIndex colour = 0; colour < 16; ++colour) {
-            if (!present[colour]) continue;
-            used[colour] = true;
-            if (!first) bands += '$';
-            first = false;
-            std::uint8_t* line = bits.data() + std::size_t{colour} * width;
-            appendColourLine(bands, colour, line, image.width);
-            std::fill(line, line + width, std::uint8_t{0});  // only the lines in use need clearing
-        }
-        if (top + bandHeight < image.height) bands += '-';
+        if (bands.size() < length + sixels.longestText()) bands.resize(std::max(2 * bands.size(), length + sixels.longestText()));
+        sixels.collect(image.pixels.data() + static_cast<std::size_t>(top) * width, std::min(bandHeight, image.height - top));
+        used |= sixels.present();
+        char* const start = bands.data() + length;
+        char* end = sixels.put(start);
+        if (top + bandHeight < image.height) *end++ = '-';
+        length += static_cast<std::size_t>(end - start);
     }
     // P2 = 1: pixels no colour sets keep what the terminal showed; raster attributes give the size.
-    out += "\x1bP0;1;0q\"1;1;";
-    appendNumber(out, image.width);
-    out += ';';
-    appendNumber(out, image.height);
+    char header[40] = "\x1bP0;1;0q\"1;1;";
+    char* end = header + std::strlen(header);
+    end = putNumber(end, static_cast<unsigned>(image.width));
+    *end++ = ';';
+    end = putNumber(end, static_cast<unsigned>(image.height));
+    out.append(header, end);
     const auto& registers = colourRegisters();
-    for (std::size_t colour = 0; colour < used.size(); ++colour)
-        if (used[colour]) out += registers[colour];
-    out += bands;
+    for (unsigned remaining = used; remaining != 0; remaining &= remaining - 1)
+        out += registers[static_cast<std::size_t>(std::countr_zero(remaining))];
+    out.append(bands.data(), length);
     out += "\x1b\\";
 }
 

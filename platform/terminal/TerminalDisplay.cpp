@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "platform/terminal/CursorMove.h"
@@ -541,6 +542,28 @@ void TerminalDisplay::releaseHeldPicture()
     if (mode_ == Mode::kitty && imageId_ == 0 && firstPictureHeld_) present();
 }
 
+namespace {
+
+std::uint64_t eightPixels(const ColourIndex* pixels)
+{
+    std::uint64_t word;
+    std::memcpy(&word, pixels, sizeof word);
+    return word;
+}
+
+void putEightPixels(ColourIndex* pixels, std::uint64_t word) { std::memcpy(pixels, &word, sizeof word); }
+
+// 0xFF in each byte where `a` and `b` differ, 0 in the others; no byte carries into the next.
+std::uint64_t differingBytes(std::uint64_t a, std::uint64_t b)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
+    const std::uint64_t difference = a ^ b;
+    const std::uint64_t topBits = (difference | ((difference & low7) + low7)) & ~low7;
+    return (topBits >> 7) * 0xFF;
+}
+
+}  // namespace
+
 // Whole cells of the picture, so a terminal that blanks the rest of a partly covered cell never
 // does; the cells' parts beyond the picture are black.
 void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow, bool damagedOnly)
@@ -565,6 +588,12 @@ void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int fi
         return;
     }
     const int scale = pixels_.scale;
+    if (damagedOnly && scale == 1 && capabilities_.keepsPixelsUnderSixels()) {
+        paintChangedPixels(image, left, top);
+        appendCursorMove(out, pixels_.column + firstColumn, pixels_.row + firstRow);
+        appendSixel(out, image);
+        return;
+    }
     // The screen column of each image column, worked out once for all rows.
     std::vector<int>& sourceColumns = sixelColumns_;
     sourceColumns.resize(static_cast<std::size_t>(image.width));
@@ -596,6 +625,44 @@ void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int fi
     if (damagedOnly) noteSentPixels(image, left, top, capabilities_.keepsPixelsUnderSixels());
     appendCursorMove(out, pixels_.column + firstColumn, pixels_.row + firstRow);
     appendSixel(out, image);
+}
+
+// A patch at one image pixel a screen pixel, over pixels the terminal keeps: the damaged screen
+// pixels that differ from what was sent, noted as sent; all else unpainted. Eight at a time, as
+// most damaged pixels are as they were.
+void TerminalDisplay::paintChangedPixels(IndexImage& image, int left, int top)
+{
+    const int endSource = std::min(Screen::width, left + image.width);
+    for (int y = 0; y < image.height; ++y) {
+        ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+        const int sourceY = top + y;
+        if (sourceY >= Screen::height) {
+            std::fill(line, line + image.width, unpainted);  // black below the screen, as sent
+            continue;
+        }
+        const Damage::Span& damaged = screen_->damage().row(sourceY);
+        const int first = std::clamp(damaged.first, left, std::max(left, endSource));
+        const int end = std::clamp(damaged.last + 1, first, std::max(first, endSource));
+        std::fill(line, line + (first - left), unpainted);
+        std::fill(line + (end - left), line + image.width, unpainted);
+        const ColourIndex* now = screen_->row(sourceY).data();
+        ColourIndex* sent = sixelSent_.data() + static_cast<std::size_t>(sourceY) * Screen::width;
+        int x = first;
+        for (; x + 8 <= end; x += 8) {
+            const std::uint64_t shown = eightPixels(now + x), wasSent = eightPixels(sent + x);
+            std::uint64_t painted = ~std::uint64_t{0};
+            if (shown != wasSent) {
+                const std::uint64_t changed = differingBytes(shown, wasSent);
+                painted = (shown & changed) | ~changed;
+                putEightPixels(sent + x, shown);
+            }
+            putEightPixels(line + (x - left), painted);
+        }
+        for (; x < end; ++x) {
+            line[x - left] = now[x] != sent[x] ? now[x] : unpainted;
+            sent[x] = now[x];
+        }
+    }
 }
 
 // Notes the damaged screen pixels under a patch as sent and, when `leaveUnchanged`, marks the

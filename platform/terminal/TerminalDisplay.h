@@ -86,6 +86,7 @@ private:
     // patch of what changed, whose unchanged pixels stay as the terminal shows them where it
     // keeps them.
     void appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow, bool damagedOnly = false);
+    void paintChangedPixels(IndexImage& image, int left, int top);
     void noteSentPixels(IndexImage& image, int left, int top, bool leaveUnchanged);
     void rememberSentScreen();
     void send(std::string_view frame);
