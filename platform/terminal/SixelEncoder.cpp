@@ -66,6 +66,23 @@ std::uint64_t eightPixels(const ColourIndex* pixels)
     return word;
 }
 
+static_assert(unpainted == 0xFF, "an unpainted pixel is all ones");
+
+// The top bit of each byte of eight pixels that is painted.
+std::uint64_t paintedBytes(std::uint64_t pixels)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
+    const std::uint64_t painted = ~pixels;  // zero where unpainted
+    return (painted | ((painted & low7) + low7)) & ~low7;
+}
+
+// Which of the eight pixels the lowest bit set in a word from paintedBytes stands for.
+std::size_t byteOf(std::uint64_t bytes)
+{
+    const auto index = static_cast<std::size_t>(std::countr_zero(bytes)) / 8;
+    return std::endian::native == std::endian::little ? index : 7 - index;
+}
+
 // One band of six pixel rows at a time: each colour's sixels by column, and the columns they
 // span. Between bands every sixel is zero, so that a band clears only the columns it used.
 class BandSixels {
@@ -76,8 +93,9 @@ public:
         width_ = width;
     }
 
-    // Sorts the band's pixels into sixels, eight columns at a time: most are painted nowhere, and
-    // most of the others in one colour from top to bottom.
+    // Sorts the band's pixels into sixels, eight columns at a time: most are painted nowhere; of
+    // the others, where all eight are of one colour from top to bottom (most of a whole picture)
+    // each is one sixel, and otherwise (the thin lines of a patch) the painted pixels go one by one.
     void collect(const ColourIndex* band, int rows)
     {
         present_ = 0;
@@ -87,27 +105,28 @@ public:
         const auto allRows = static_cast<std::uint8_t>((1 << rows) - 1);
         std::size_t x = 0;
         for (; x + 8 <= width_; x += 8) {
-            const std::uint64_t top = eightPixels(row[0] + x);
-            std::uint64_t unpaintedEverywhere = top, differs = 0;
-            for (std::size_t r = 1; r < bandHeight; ++r) {
-                const std::uint64_t pixels = eightPixels(row[r] + x);
-                unpaintedEverywhere &= pixels;
-                differs |= pixels ^ top;
+            const std::array<std::uint64_t, bandHeight> words{eightPixels(row[0] + x), eightPixels(row[1] + x), eightPixels(row[2] + x),
+                                                              eightPixels(row[3] + x), eightPixels(row[4] + x), eightPixels(row[5] + x)};
+            if ((words[0] & words[1] & words[2] & words[3] & words[4] & words[5]) == ~std::uint64_t{0}) continue;
+            const std::uint64_t top = words[0];
+            if (((top ^ words[1]) | (top ^ words[2]) | (top ^ words[3]) | (top ^ words[4]) | (top ^ words[5])) == 0) {
+                for (std::size_t column = x; column < x + 8; ++column)
+                    if (row[0][column] != unpainted) mark(row[0][column] & 0x0F, column, allRows);
+                continue;
             }
-            if (unpaintedEverywhere == ~std::uint64_t{0}) continue;
-            std::array<std::uint8_t, 8> mixed;
-            std::memcpy(mixed.data(), &differs, sizeof differs);
-            for (std::size_t k = 0; k < 8; ++k) {
-                if (mixed[k] != 0) collectMixedColumn(row, rows, x + k);
-                else if (row[0][x + k] != unpainted) mark(row[0][x + k] & 0x0F, x + k, allRows);
+            for (int r = 0; r < rows; ++r) {
+                const std::uint64_t pixels = words[static_cast<std::size_t>(r)];
+                if (pixels == ~std::uint64_t{0}) continue;
+                for (std::uint64_t painted = paintedBytes(pixels); painted != 0; painted &= painted - 1) {
+                    const std::size_t column = x + byteOf(painted);
+                    mark(row[static_cast<std::size_t>(r)][column] & 0x0F, column, static_cast<std::uint8_t>(1 << r));
+                }
             }
         }
-        for (; x < width_; ++x) {
-            int r = 1;
-            while (r < rows && row[static_cast<std::size_t>(r)][x] == row[0][x]) ++r;
-            if (r < rows) collectMixedColumn(row, rows, x);
-            else if (row[0][x] != unpainted) mark(row[0][x] & 0x0F, x, allRows);
-        }
+        for (; x < width_; ++x)
+            for (int r = 0; r < rows; ++r)
+                if (const ColourIndex pixel = row[static_cast<std::size_t>(r)][x]; pixel != unpainted)
+                    mark(pixel & 0x0F, x, static_cast<std::uint8_t>(1 << r));
     }
 
     unsigned present() const { return present_; }
@@ -131,22 +150,17 @@ public:
     std::size_t longestText() const { return colours * (width_ + 4) + 1; }
 
 private:
-    void collectMixedColumn(const std::array<const ColourIndex*, bandHeight>& row, int rows, std::size_t x)
-    {
-        for (int r = 0; r < rows; ++r) {
-            const ColourIndex pixel = row[static_cast<std::size_t>(r)][x];
-            if (pixel != unpainted) mark(pixel & 0x0F, x, static_cast<std::uint8_t>(1 << r));
-        }
-    }
-
     void mark(unsigned colour, std::size_t x, std::uint8_t bits)
     {
         sixels_[colour * width_ + x] |= bits;
         if ((present_ & (1u << colour)) == 0) {
             present_ |= 1u << colour;
             first_[colour] = x;
+            end_[colour] = x + 1;
+        } else {
+            first_[colour] = std::min(first_[colour], x);
+            end_[colour] = std::max(end_[colour], x + 1);
         }
-        end_[colour] = x + 1;
     }
 
     // Run-length coded from the band's left edge; blanks after the last sixel are left out.

@@ -644,11 +644,11 @@ void TerminalDisplay::paintChangedPixels(IndexImage& image, int left, int top)
         const int first = std::clamp(damaged.first, left, std::max(left, endSource));
         const int end = std::clamp(damaged.last + 1, first, std::max(first, endSource));
         std::fill(line, line + (first - left), unpainted);
-        std::fill(line + (end - left), line + image.width, unpainted);
         const ColourIndex* now = screen_->row(sourceY).data();
         ColourIndex* sent = sixelSent_.data() + static_cast<std::size_t>(sourceY) * Screen::width;
+        // The last eight may reach past the damage: pixels there are as sent, so stay unpainted.
         int x = first;
-        for (; x + 8 <= end; x += 8) {
+        for (; x < end && x + 8 <= endSource; x += 8) {
             const std::uint64_t shown = eightPixels(now + x), wasSent = eightPixels(sent + x);
             std::uint64_t painted = ~std::uint64_t{0};
             if (shown != wasSent) {
@@ -662,6 +662,7 @@ void TerminalDisplay::paintChangedPixels(IndexImage& image, int left, int top)
             line[x - left] = now[x] != sent[x] ? now[x] : unpainted;
             sent[x] = now[x];
         }
+        std::fill(line + (x - left), line + image.width, unpainted);
     }
 }
 
