@@ -96,15 +96,17 @@ public:
     // Sorts the band's pixels into sixels, eight columns at a time: most are painted nowhere; of
     // the others, where all eight are of one colour from top to bottom (most of a whole picture)
     // each is one sixel, and otherwise (the thin lines of a patch) the painted pixels go one by one.
-    void collect(const ColourIndex* band, int rows)
+    void collect(const SixelBand& band)
     {
         present_ = 0;
+        const int rows = band.count;
         // A band short of six rows repeats its top row, which changes neither test below.
         std::array<const ColourIndex*, bandHeight> row;
-        for (int r = 0; r < bandHeight; ++r) row[static_cast<std::size_t>(r)] = band + static_cast<std::size_t>(r < rows ? r : 0) * width_;
+        for (int r = 0; r < bandHeight; ++r) row[static_cast<std::size_t>(r)] = band.rows[static_cast<std::size_t>(r < rows ? r : 0)];
         const auto allRows = static_cast<std::uint8_t>((1 << rows) - 1);
-        std::size_t x = 0;
-        for (; x + 8 <= width_; x += 8) {
+        const auto end = static_cast<std::size_t>(band.end);
+        std::size_t x = static_cast<std::size_t>(band.first);
+        for (; x + 8 <= end; x += 8) {
             const std::array<std::uint64_t, bandHeight> words{eightPixels(row[0] + x), eightPixels(row[1] + x), eightPixels(row[2] + x),
                                                               eightPixels(row[3] + x), eightPixels(row[4] + x), eightPixels(row[5] + x)};
             if ((words[0] & words[1] & words[2] & words[3] & words[4] & words[5]) == ~std::uint64_t{0}) continue;
@@ -123,7 +125,7 @@ public:
                 }
             }
         }
-        for (; x < width_; ++x)
+        for (; x < end; ++x)
             for (int r = 0; r < rows; ++r)
                 if (const ColourIndex pixel = row[static_cast<std::size_t>(r)][x]; pixel != unpainted)
                     mark(pixel & 0x0F, x, static_cast<std::uint8_t>(1 << r));
@@ -196,29 +198,48 @@ std::string encodeSixel(const IndexImage& image)
 
 void appendSixel(std::string& out, const IndexImage& image)
 {
+    struct WholeImage final : SixelBands {
+        explicit WholeImage(const IndexImage& image) : image(image) {}
+        SixelBand band(int top, int count) override
+        {
+            SixelBand band{{}, count, 0, image.width};
+            for (int r = 0; r < count; ++r)
+                band.rows[static_cast<std::size_t>(r)] = image.pixels.data() + static_cast<std::size_t>(top + r) * image.width;
+            return band;
+        }
+        const IndexImage& image;
+    } whole(image);
+    appendSixel(out, image.width, image.height, whole);
+}
+
+void appendSixel(std::string& out, int width, int height, SixelBands& source)
+{
     // The bands go into a buffer of their own first: the registers before them are those of the
     // colours the bands used. The buffers are kept, so that once grown an image allocates nothing.
     thread_local BandSixels sixels;
     thread_local std::vector<char> bands;
-    const std::size_t width = static_cast<std::size_t>(image.width);
-    sixels.prepare(width);
+    sixels.prepare(static_cast<std::size_t>(width));
     unsigned used = 0;
     std::size_t length = 0;
-    for (int top = 0; top < image.height; top += bandHeight) {
+    for (int top = 0; top < height; top += bandHeight) {
         if (bands.size() < length + sixels.longestText()) bands.resize(std::max(2 * bands.size(), length + sixels.longestText()));
-        sixels.collect(image.pixels.data() + static_cast<std::size_t>(top) * width, std::min(bandHeight, image.height - top));
-        used |= sixels.present();
+        const SixelBand band = source.band(top, std::min(bandHeight, height - top));
         char* const start = bands.data() + length;
-        char* end = sixels.put(start);
-        if (top + bandHeight < image.height) *end++ = '-';
+        char* end = start;
+        if (band.first < band.end) {
+            sixels.collect(band);
+            used |= sixels.present();
+            end = sixels.put(start);
+        }
+        if (top + bandHeight < height) *end++ = '-';
         length += static_cast<std::size_t>(end - start);
     }
     // P2 = 1: pixels no colour sets keep what the terminal showed; raster attributes give the size.
     char header[40] = "\x1bP0;1;0q\"1;1;";
     char* end = header + std::strlen(header);
-    end = putNumber(end, static_cast<unsigned>(image.width));
+    end = putNumber(end, static_cast<unsigned>(width));
     *end++ = ';';
-    end = putNumber(end, static_cast<unsigned>(image.height));
+    end = putNumber(end, static_cast<unsigned>(height));
     out.append(header, end);
     const auto& registers = colourRegisters();
     for (unsigned remaining = used; remaining != 0; remaining &= remaining - 1)

@@ -562,6 +562,83 @@ std::uint64_t differingBytes(std::uint64_t a, std::uint64_t b)
     return (topBits >> 7) * 0xFF;
 }
 
+// A patch at one image pixel a screen pixel, over pixels the terminal keeps, made a band at a
+// time: the damaged screen pixels that differ from what was sent, noted as sent as they go; all
+// else unpainted. Eight pixels at a time, as most damaged pixels are as they were.
+class ChangedPixelBands final : public SixelBands {
+public:
+    ChangedPixelBands(const Screen& screen, std::vector<ColourIndex>& sent, std::vector<ColourIndex>& rows, int left, int top, int width)
+        : screen_(screen), sent_(sent), rows_(rows), left_(left), top_(top), width_(width), endSource_(std::min(Screen::width, left + width))
+    {
+        if (rows_.size() < 6 * static_cast<std::size_t>(width)) rows_.resize(6 * static_cast<std::size_t>(width));
+    }
+
+    SixelBand band(int top, int count) override
+    {
+        // The screen columns each row can have changed in, and those of the whole band.
+        std::array<int, 6> first{}, end{};
+        int bandFirst = endSource_, bandEnd = left_;
+        for (int r = 0; r < count; ++r) {
+            const int y = top_ + top + r;
+            if (y >= Screen::height) {
+                first[r] = end[r] = left_;  // black below the screen, as sent
+                continue;
+            }
+            const Damage::Span& damaged = screen_.damage().row(y);
+            first[r] = std::clamp(damaged.first, left_, std::max(left_, endSource_));
+            end[r] = std::clamp(damaged.last + 1, first[r], std::max(first[r], endSource_));
+            if (first[r] < end[r]) {
+                bandFirst = std::min(bandFirst, first[r]);
+                bandEnd = std::max(bandEnd, end[r]);
+            }
+        }
+        SixelBand band{{}, count, bandFirst - left_, bandEnd - left_};
+        for (int r = 0; r < count; ++r) {
+            ColourIndex* line = rows_.data() + static_cast<std::size_t>(r) * width_;
+            band.rows[static_cast<std::size_t>(r)] = line;
+            if (bandFirst < bandEnd) changedPixels(line, top_ + top + r, std::max(first[r], bandFirst), std::min(end[r], bandEnd), bandFirst, bandEnd);
+        }
+        return band;
+    }
+
+private:
+    // Row `y`'s pixels from screen column `from` to `to` into `line`, which starts at the patch's
+    // left edge; only those from `first` to `end` can have changed.
+    void changedPixels(ColourIndex* line, int y, int first, int end, int from, int to) const
+    {
+        const auto at = [&](int x) { return line + (x - left_); };
+        if (first >= end) {
+            std::fill(at(from), at(to), unpainted);
+            return;
+        }
+        std::fill(at(from), at(first), unpainted);
+        const ColourIndex* now = screen_.row(y).data();
+        ColourIndex* sent = sent_.data() + static_cast<std::size_t>(y) * Screen::width;
+        // The last eight may reach past the damage, not past the band: pixels there are as sent.
+        int x = first;
+        for (; x < end && x + 8 <= to; x += 8) {
+            const std::uint64_t shown = eightPixels(now + x), wasSent = eightPixels(sent + x);
+            std::uint64_t painted = ~std::uint64_t{0};
+            if (shown != wasSent) {
+                const std::uint64_t changed = differingBytes(shown, wasSent);
+                painted = (shown & changed) | ~changed;
+                putEightPixels(sent + x, shown);
+            }
+            putEightPixels(at(x), painted);
+        }
+        for (; x < end; ++x) {
+            *at(x) = now[x] != sent[x] ? now[x] : unpainted;
+            sent[x] = now[x];
+        }
+        std::fill(at(x), at(to), unpainted);
+    }
+
+    const Screen& screen_;
+    std::vector<ColourIndex>& sent_;
+    std::vector<ColourIndex>& rows_;
+    const int left_, top_, width_, endSource_;
+};
+
 }  // namespace
 
 // Whole cells of the picture, so a terminal that blanks the rest of a partly covered cell never
@@ -573,9 +650,16 @@ void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int fi
     image.width = (endColumn - firstColumn) * pixels_.cellWidth;
     image.height = (endRow - firstRow) * pixels_.cellHeight;
     if (image.width <= 0 || image.height <= 0) return;
-    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     const int left = firstColumn * pixels_.cellWidth;
     const int top = firstRow * pixels_.cellHeight;
+    const int scale = pixels_.scale;
+    if (!reduced_ && damagedOnly && scale == 1 && capabilities_.keepsPixelsUnderSixels()) {
+        ChangedPixelBands bands(*screen_, sixelSent_, sixelBand_, left, top, image.width);
+        appendCursorMove(out, pixels_.column + firstColumn, pixels_.row + firstRow);
+        appendSixel(out, image.width, image.height, bands);
+        return;
+    }
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     if (reduced_) {
         const IndexImage& source = reduced_->image();
         for (int y = 0; y < image.height; ++y) {
@@ -583,13 +667,6 @@ void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int fi
             for (int x = 0; x < image.width; ++x)
                 line[x] = left + x < source.width && top + y < source.height ? source.at(left + x, top + y) : ColourIndex{Black};
         }
-        appendCursorMove(out, pixels_.column + firstColumn, pixels_.row + firstRow);
-        appendSixel(out, image);
-        return;
-    }
-    const int scale = pixels_.scale;
-    if (damagedOnly && scale == 1 && capabilities_.keepsPixelsUnderSixels()) {
-        paintChangedPixels(image, left, top);
         appendCursorMove(out, pixels_.column + firstColumn, pixels_.row + firstRow);
         appendSixel(out, image);
         return;
@@ -625,45 +702,6 @@ void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int fi
     if (damagedOnly) noteSentPixels(image, left, top, capabilities_.keepsPixelsUnderSixels());
     appendCursorMove(out, pixels_.column + firstColumn, pixels_.row + firstRow);
     appendSixel(out, image);
-}
-
-// A patch at one image pixel a screen pixel, over pixels the terminal keeps: the damaged screen
-// pixels that differ from what was sent, noted as sent; all else unpainted. Eight at a time, as
-// most damaged pixels are as they were.
-void TerminalDisplay::paintChangedPixels(IndexImage& image, int left, int top)
-{
-    const int endSource = std::min(Screen::width, left + image.width);
-    for (int y = 0; y < image.height; ++y) {
-        ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
-        const int sourceY = top + y;
-        if (sourceY >= Screen::height) {
-            std::fill(line, line + image.width, unpainted);  // black below the screen, as sent
-            continue;
-        }
-        const Damage::Span& damaged = screen_->damage().row(sourceY);
-        const int first = std::clamp(damaged.first, left, std::max(left, endSource));
-        const int end = std::clamp(damaged.last + 1, first, std::max(first, endSource));
-        std::fill(line, line + (first - left), unpainted);
-        const ColourIndex* now = screen_->row(sourceY).data();
-        ColourIndex* sent = sixelSent_.data() + static_cast<std::size_t>(sourceY) * Screen::width;
-        // The last eight may reach past the damage: pixels there are as sent, so stay unpainted.
-        int x = first;
-        for (; x < end && x + 8 <= endSource; x += 8) {
-            const std::uint64_t shown = eightPixels(now + x), wasSent = eightPixels(sent + x);
-            std::uint64_t painted = ~std::uint64_t{0};
-            if (shown != wasSent) {
-                const std::uint64_t changed = differingBytes(shown, wasSent);
-                painted = (shown & changed) | ~changed;
-                putEightPixels(sent + x, shown);
-            }
-            putEightPixels(line + (x - left), painted);
-        }
-        for (; x < end; ++x) {
-            line[x - left] = now[x] != sent[x] ? now[x] : unpainted;
-            sent[x] = now[x];
-        }
-        std::fill(line + (x - left), line + image.width, unpainted);
-    }
 }
 
 // Notes the damaged screen pixels under a patch as sent and, when `leaveUnchanged`, marks the
