@@ -100,35 +100,26 @@ public:
     {
         present_ = 0;
         const int rows = band.count;
-        // A band short of six rows repeats its top row, which changes neither test below.
-        std::array<const ColourIndex*, bandHeight> row;
-        for (int r = 0; r < bandHeight; ++r) row[static_cast<std::size_t>(r)] = band.rows[static_cast<std::size_t>(r < rows ? r : 0)];
         const auto allRows = static_cast<std::uint8_t>((1 << rows) - 1);
         const auto end = static_cast<std::size_t>(band.end);
+        // A band short of six rows repeats its top row, which changes neither test.
+        const auto rowOf = [&](std::size_t r) { return band.rows[r < static_cast<std::size_t>(rows) ? r : 0]; };
+        Words words;
         std::size_t x = static_cast<std::size_t>(band.first);
         for (; x + 8 <= end; x += 8) {
-            const std::array<std::uint64_t, bandHeight> words{eightPixels(row[0] + x), eightPixels(row[1] + x), eightPixels(row[2] + x),
-                                                              eightPixels(row[3] + x), eightPixels(row[4] + x), eightPixels(row[5] + x)};
-            if ((words[0] & words[1] & words[2] & words[3] & words[4] & words[5]) == ~std::uint64_t{0}) continue;
-            const std::uint64_t top = words[0];
-            if (((top ^ words[1]) | (top ^ words[2]) | (top ^ words[3]) | (top ^ words[4]) | (top ^ words[5])) == 0) {
-                for (std::size_t column = x; column < x + 8; ++column)
-                    if (row[0][column] != unpainted) mark(row[0][column] & 0x0F, column, allRows);
-                continue;
-            }
-            for (int r = 0; r < rows; ++r) {
-                const std::uint64_t pixels = words[static_cast<std::size_t>(r)];
-                if (pixels == ~std::uint64_t{0}) continue;
-                for (std::uint64_t painted = paintedBytes(pixels); painted != 0; painted &= painted - 1) {
-                    const std::size_t column = x + byteOf(painted);
-                    mark(row[static_cast<std::size_t>(r)][column] & 0x0F, column, static_cast<std::uint8_t>(1 << r));
-                }
-            }
+            for (std::size_t r = 0; r < bandHeight; ++r) words[r] = eightPixels(rowOf(r) + x);
+            collectEight(words, x, rows, allRows);
         }
-        for (; x < end; ++x)
-            for (int r = 0; r < rows; ++r)
-                if (const ColourIndex pixel = row[static_cast<std::size_t>(r)][x]; pixel != unpainted)
-                    mark(pixel & 0x0F, x, static_cast<std::uint8_t>(1 << r));
+        if (x < end) {
+            // The last few columns, made up to eight with unpainted ones.
+            for (std::size_t r = 0; r < bandHeight; ++r) {
+                std::array<ColourIndex, 8> pixels;
+                pixels.fill(unpainted);
+                std::copy(rowOf(r) + x, rowOf(r) + end, pixels.begin());
+                words[r] = std::bit_cast<std::uint64_t>(pixels);
+            }
+            collectEight(words, x, rows, allRows);
+        }
     }
 
     unsigned present() const { return present_; }
@@ -152,6 +143,29 @@ public:
     std::size_t longestText() const { return colours * (width_ + 4) + 1; }
 
 private:
+    using Words = std::array<std::uint64_t, bandHeight>;  // eight pixels of each row
+
+    void collectEight(const Words& words, std::size_t x, int rows, std::uint8_t allRows)
+    {
+        if ((words[0] & words[1] & words[2] & words[3] & words[4] & words[5]) == ~std::uint64_t{0}) return;
+        const std::uint64_t top = words[0];
+        if (((top ^ words[1]) | (top ^ words[2]) | (top ^ words[3]) | (top ^ words[4]) | (top ^ words[5])) == 0) {
+            const auto pixels = std::bit_cast<std::array<ColourIndex, 8>>(top);
+            for (std::size_t k = 0; k < 8; ++k)
+                if (pixels[k] != unpainted) mark(pixels[k] & 0x0F, x + k, allRows);
+            return;
+        }
+        for (int r = 0; r < rows; ++r) {
+            const std::uint64_t pixels = words[static_cast<std::size_t>(r)];
+            if (pixels == ~std::uint64_t{0}) continue;
+            for (std::uint64_t painted = paintedBytes(pixels); painted != 0; painted &= painted - 1) {
+                // The byte whose top bit is the lowest set, wherever it lies in memory.
+                const int shift = std::countr_zero(painted) & ~7;
+                mark(static_cast<unsigned>(pixels >> shift) & 0x0F, x + byteOf(painted), static_cast<std::uint8_t>(1 << r));
+            }
+        }
+    }
+
     void mark(unsigned colour, std::size_t x, std::uint8_t bits)
     {
         sixels_[colour * width_ + x] |= bits;

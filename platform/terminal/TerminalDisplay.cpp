@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -562,6 +563,14 @@ std::uint64_t differingBytes(std::uint64_t a, std::uint64_t b)
     return (topBits >> 7) * 0xFF;
 }
 
+// A mask of the first `count` of eight pixels.
+std::uint64_t firstPixels(int count)
+{
+    std::array<std::uint8_t, 8> bytes{};
+    std::fill_n(bytes.begin(), count, std::uint8_t{0xFF});
+    return std::bit_cast<std::uint64_t>(bytes);
+}
+
 // A patch at one image pixel a screen pixel, over pixels the terminal keeps, made a band at a
 // time: the damaged screen pixels that differ from what was sent, noted as sent as they go; all
 // else unpainted. Eight pixels at a time, as most damaged pixels are as they were.
@@ -570,7 +579,7 @@ public:
     ChangedPixelBands(const Screen& screen, std::vector<ColourIndex>& sent, std::vector<ColourIndex>& rows, int left, int top, int width)
         : screen_(screen), sent_(sent), rows_(rows), left_(left), top_(top), width_(width), endSource_(std::min(Screen::width, left + width))
     {
-        if (rows_.size() < 6 * static_cast<std::size_t>(width)) rows_.resize(6 * static_cast<std::size_t>(width));
+        if (rows_.size() < 6 * stride()) rows_.resize(6 * stride());
     }
 
     SixelBand band(int top, int count) override
@@ -594,7 +603,7 @@ public:
         }
         SixelBand band{{}, count, bandFirst - left_, bandEnd - left_};
         for (int r = 0; r < count; ++r) {
-            ColourIndex* line = rows_.data() + static_cast<std::size_t>(r) * width_;
+            ColourIndex* line = rows_.data() + static_cast<std::size_t>(r) * stride();
             band.rows[static_cast<std::size_t>(r)] = line;
             if (bandFirst < bandEnd) changedPixels(line, top_ + top + r, std::max(first[r], bandFirst), std::min(end[r], bandEnd), bandFirst, bandEnd);
         }
@@ -602,6 +611,9 @@ public:
     }
 
 private:
+    // A row of the patch and room for eight pixels more.
+    std::size_t stride() const { return static_cast<std::size_t>(width_) + 8; }
+
     // Row `y`'s pixels from screen column `from` to `to` into `line`, which starts at the patch's
     // left edge; only those from `first` to `end` can have changed.
     void changedPixels(ColourIndex* line, int y, int first, int end, int from, int to) const
@@ -614,15 +626,17 @@ private:
         std::fill(at(from), at(first), unpainted);
         const ColourIndex* now = screen_.row(y).data();
         ColourIndex* sent = sent_.data() + static_cast<std::size_t>(y) * Screen::width;
-        // The last eight may reach past the damage, not past the band: pixels there are as sent.
+        // The last eight may reach past the damage, where pixels are as sent, and past the band,
+        // where they are left as sent and come out unpainted, in the room the rows have beyond it.
         int x = first;
-        for (; x < end && x + 8 <= to; x += 8) {
+        for (; x < end && x + 8 <= Screen::width; x += 8) {
             const std::uint64_t shown = eightPixels(now + x), wasSent = eightPixels(sent + x);
             std::uint64_t painted = ~std::uint64_t{0};
             if (shown != wasSent) {
-                const std::uint64_t changed = differingBytes(shown, wasSent);
+                std::uint64_t changed = differingBytes(shown, wasSent);
+                if (to - x < 8) changed &= firstPixels(to - x);
                 painted = (shown & changed) | ~changed;
-                putEightPixels(sent + x, shown);
+                putEightPixels(sent + x, (shown & changed) | (wasSent & ~changed));
             }
             putEightPixels(at(x), painted);
         }
@@ -630,7 +644,7 @@ private:
             *at(x) = now[x] != sent[x] ? now[x] : unpainted;
             sent[x] = now[x];
         }
-        std::fill(at(x), at(to), unpainted);
+        if (x < to) std::fill(at(x), at(to), unpainted);
     }
 
     const Screen& screen_;
