@@ -68,13 +68,15 @@ std::uint64_t eightPixels(const ColourIndex* pixels)
 
 static_assert(unpainted == 0xFF, "an unpainted pixel is all ones");
 
-// The top bit of each byte of eight pixels that is painted.
-std::uint64_t paintedBytes(std::uint64_t pixels)
+// The top bit of each byte of `word` that is not zero; no byte carries into the next.
+std::uint64_t nonZeroBytes(std::uint64_t word)
 {
     constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
-    const std::uint64_t painted = ~pixels;  // zero where unpainted
-    return (painted | ((painted & low7) + low7)) & ~low7;
+    return (word | ((word & low7) + low7)) & ~low7;
 }
+
+// The top bit of each byte of eight pixels that is painted.
+std::uint64_t paintedBytes(std::uint64_t pixels) { return nonZeroBytes(~pixels); }
 
 // Which of the eight pixels the lowest bit set in a word from paintedBytes stands for.
 std::size_t byteOf(std::uint64_t bytes)
@@ -145,24 +147,25 @@ public:
 private:
     using Words = std::array<std::uint64_t, bandHeight>;  // eight pixels of each row
 
+    // A column of one colour from top to bottom is one sixel of it; in the others, each painted
+    // pixel is a sixel of one row.
     void collectEight(const Words& words, std::size_t x, int rows, std::uint8_t allRows)
     {
         if ((words[0] & words[1] & words[2] & words[3] & words[4] & words[5]) == ~std::uint64_t{0}) return;
         const std::uint64_t top = words[0];
-        if (((top ^ words[1]) | (top ^ words[2]) | (top ^ words[3]) | (top ^ words[4]) | (top ^ words[5])) == 0) {
-            const auto pixels = std::bit_cast<std::array<ColourIndex, 8>>(top);
-            for (std::size_t k = 0; k < 8; ++k)
-                if (pixels[k] != unpainted) mark(pixels[k] & 0x0F, x + k, allRows);
-            return;
-        }
-        for (int r = 0; r < rows; ++r) {
-            const std::uint64_t pixels = words[static_cast<std::size_t>(r)];
-            if (pixels == ~std::uint64_t{0}) continue;
-            for (std::uint64_t painted = paintedBytes(pixels); painted != 0; painted &= painted - 1) {
-                // The byte whose top bit is the lowest set, wherever it lies in memory.
-                const int shift = std::countr_zero(painted) & ~7;
-                mark(static_cast<unsigned>(pixels >> shift) & 0x0F, x + byteOf(painted), static_cast<std::uint8_t>(1 << r));
-            }
+        const std::uint64_t mixed = nonZeroBytes((top ^ words[1]) | (top ^ words[2]) | (top ^ words[3]) | (top ^ words[4]) | (top ^ words[5]));
+        markBytes(top, paintedBytes(top) & ~mixed, x, allRows);
+        if (mixed == 0) return;
+        for (int r = 0; r < rows; ++r) markBytes(words[static_cast<std::size_t>(r)], paintedBytes(words[static_cast<std::size_t>(r)]) & mixed, x, static_cast<std::uint8_t>(1 << r));
+    }
+
+    // Marks the pixels of `pixels` whose bytes' top bits are set in `which` with `bits`.
+    void markBytes(std::uint64_t pixels, std::uint64_t which, std::size_t x, std::uint8_t bits)
+    {
+        for (; which != 0; which &= which - 1) {
+            // The byte whose top bit is the lowest set, wherever it lies in memory.
+            const int shift = std::countr_zero(which) & ~7;
+            mark(static_cast<unsigned>(pixels >> shift) & 0x0F, x + byteOf(which), bits);
         }
     }
 
