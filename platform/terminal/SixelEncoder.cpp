@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/terminal/PixelWords.h"
+
 namespace dialclock {
 
 namespace {
@@ -59,31 +61,10 @@ char* putRun(char* at, char sixel, int count)
     return at;
 }
 
-std::uint64_t eightPixels(const ColourIndex* pixels)
-{
-    std::uint64_t word;
-    std::memcpy(&word, pixels, sizeof word);
-    return word;
-}
-
 static_assert(unpainted == 0xFF, "an unpainted pixel is all ones");
-
-// The top bit of each byte of `word` that is not zero; no byte carries into the next.
-std::uint64_t nonZeroBytes(std::uint64_t word)
-{
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
-    return (word | ((word & low7) + low7)) & ~low7;
-}
 
 // The top bit of each byte of eight pixels that is painted.
 std::uint64_t paintedBytes(std::uint64_t pixels) { return nonZeroBytes(~pixels); }
-
-// Which of the eight pixels the lowest bit set in a word from paintedBytes stands for.
-std::size_t byteOf(std::uint64_t bytes)
-{
-    const auto index = static_cast<std::size_t>(std::countr_zero(bytes)) / 8;
-    return std::endian::native == std::endian::little ? index : 7 - index;
-}
 
 // One band of six pixel rows at a time: each colour's sixels by column, and the columns they
 // span. Between bands every sixel is zero, so that a band clears only the columns it used.
@@ -165,7 +146,7 @@ private:
         for (; which != 0; which &= which - 1) {
             // The byte whose top bit is the lowest set, wherever it lies in memory.
             const int shift = std::countr_zero(which) & ~7;
-            mark(static_cast<unsigned>(pixels >> shift) & 0x0F, x + byteOf(which), bits);
+            mark(static_cast<unsigned>(pixels >> shift) & 0x0F, x + static_cast<std::size_t>(pixelOfLowestByte(which)), bits);
         }
     }
 

@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 
 #include "platform/terminal/CursorMove.h"
 #include "platform/terminal/DamageRectangles.h"
 #include "platform/terminal/KittyEncoder.h"
+#include "platform/terminal/PixelWords.h"
 #include "platform/terminal/SixelEncoder.h"
 #include "platform/terminal/TextPlacement.h"
 #include "screen/Screen.h"
@@ -544,24 +544,6 @@ void TerminalDisplay::releaseHeldPicture()
 }
 
 namespace {
-
-std::uint64_t eightPixels(const ColourIndex* pixels)
-{
-    std::uint64_t word;
-    std::memcpy(&word, pixels, sizeof word);
-    return word;
-}
-
-void putEightPixels(ColourIndex* pixels, std::uint64_t word) { std::memcpy(pixels, &word, sizeof word); }
-
-// 0xFF in each byte where `a` and `b` differ, 0 in the others; no byte carries into the next.
-std::uint64_t differingBytes(std::uint64_t a, std::uint64_t b)
-{
-    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7F;
-    const std::uint64_t difference = a ^ b;
-    const std::uint64_t topBits = (difference | ((difference & low7) + low7)) & ~low7;
-    return (topBits >> 7) * 0xFF;
-}
 
 // A mask of the first `count` of eight pixels.
 std::uint64_t firstPixels(int count)

@@ -1,5 +1,8 @@
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <random>
 #include <regex>
@@ -12,6 +15,7 @@
 #include "platform/terminal/DamageRectangles.h"
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PictureLayout.h"
+#include "platform/terminal/PixelWords.h"
 #include "platform/terminal/SixelEncoder.h"
 #include "screen/Primitives.h"
 #include "screen/Screen.h"
@@ -70,6 +74,31 @@ TEST(SixelEncoderTest, DefinesTheRegistersOfItsColoursOnlyAndKeepsPixelsBelowThe
     // One band: blue's sixel "@" (top row only) in column 0, then yellow's after a carriage return.
     EXPECT_NE(sixel.find("#1@$#14?@"), std::string::npos) << sixel;
     EXPECT_TRUE(sixel.ends_with("\x1b\\"));
+}
+
+// Each byte's mask depends on that byte alone, whatever its neighbours hold: bytes next to 0x80,
+// 0x7F and 0xFF are where a carry from one byte into the next would show.
+TEST(PixelWordsTest, ByteMasksFollowEachPixelAlone)
+{
+    const std::vector<std::array<ColourIndex, 8>> rows = {
+        {0, 0, 0, 0, 0, 0, 0, 0},       {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0}, {0x80, 0x7F, 0x01, 0xFF, 0xFE, 0, 0x81, 0x7F},
+        {1, 2, 3, 4, 5, 6, 7, 15},      {0x7F, 0x80, 0x7F, 0x80, 0, 0, 0, 1}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    };
+    for (const auto& a : rows)
+        for (const auto& b : rows) {
+            const auto differing = std::bit_cast<std::array<ColourIndex, 8>>(differingBytes(eightPixels(a.data()), eightPixels(b.data())));
+            const auto nonZero = std::bit_cast<std::array<ColourIndex, 8>>(nonZeroBytes(eightPixels(a.data())));
+            for (std::size_t i = 0; i < 8; ++i) {
+                EXPECT_EQ(differing[i], a[i] != b[i] ? 0xFF : 0) << int(a[i]) << " against " << int(b[i]) << " at " << i;
+                EXPECT_EQ(nonZero[i], a[i] != 0 ? 0x80 : 0) << int(a[i]) << " at " << i;
+            }
+            const std::uint64_t topBits = nonZeroBytes(eightPixels(a.data()));
+            if (topBits != 0) {
+                const auto first = static_cast<std::size_t>(std::find_if(a.begin(), a.end(), [](ColourIndex p) { return p != 0; }) - a.begin());
+                const int lowest = pixelOfLowestByte(topBits);
+                EXPECT_TRUE(std::endian::native == std::endian::little ? std::size_t(lowest) == first : a[static_cast<std::size_t>(lowest)] != 0);
+            }
+        }
 }
 
 // Sixel written the plainest way: each band's colours in turn, each pixel looked at for each.
