@@ -1,5 +1,6 @@
 // The drawing the clock does: start-up once, then one redraw pass a second.
 #include <memory>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,25 @@ void redrawPass(benchmark::State& state)
     }
 }
 BENCHMARK(redrawPass)->Unit(benchmark::kMicrosecond);
+
+// The same with the caches gone cold first, as after a second's sleep on a busy machine: 16 MB
+// of other memory is walked between passes, outside the timing.
+void redrawPassCold(benchmark::State& state)
+{
+    Bench bench;
+    startUp(bench.state);
+    std::vector<unsigned char> other(16u << 20, 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < other.size(); i += 64) ++other[i];
+        benchmark::ClobberMemory();
+        state.ResumeTiming();
+        bench.clock.advance(std::chrono::seconds(1));
+        drawRedrawPass(bench.state, readClock(bench.clock.peek()));
+        bench.screen->clearDamage();
+    }
+}
+BENCHMARK(redrawPassCold)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 void drawText18Cells(benchmark::State& state)
 {

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/IdleWatch.h"
+
 namespace dialclock {
 
 class Screen;
@@ -33,6 +35,11 @@ public:
     // window over the terminal, or the picture on that very terminal, whose screen is cleared when
     // the display is restored.
     virtual bool coversConsole() const { return false; }
+
+    // From now on the idle wait also ends on news from `watch`, and tells it what each wait saw.
+    // A display whose wait cannot watch a descriptor ignores it, and its owner keeps asking for
+    // itself. `watch` must outlive the display's waits.
+    virtual void watchWhileIdle(IdleWatch& watch) { static_cast<void>(watch); }
 };
 
 }  // namespace dialclock

@@ -34,6 +34,7 @@ int runOnChosenDisplay()
     PosixConsole console;
     PosixFontFile fontFile;
     const std::unique_ptr<DisplayDevice> device = chooseDisplayDevice();
+    device->watchWhileIdle(timeSource);
     Platform platform{*device, *device, timeSource, console, fontFile};
     return runProgram(platform);
 }

@@ -94,6 +94,7 @@ void PosixClock::watchZoneFile()
 bool PosixClock::zoneMayHaveChanged()
 {
     if (zoneWatch_ < 0) return true;
+    if (quietSinceWait_) return false;
     alignas(inotify_event) char events[4096];
     const ssize_t got = ::read(zoneWatch_, events, sizeof events);
     if (got < 0 && errno == EAGAIN) return false;

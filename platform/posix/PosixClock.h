@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/IdleWatch.h"
 #include "platform/TimeSource.h"
 
 namespace dialclock {
@@ -14,13 +15,20 @@ namespace dialclock {
 // reading: the zone file and the folders it lies in are watched (inotify), and a reading after
 // any change there looks at the file, a stat, and reads the zone again when the file is another.
 // Without a watch, every reading looks at the file.
-class PosixClock final : public TimeSource {
+//
+// A display's idle wait may watch the zone watch for the clock (IdleWatch): after a wait that
+// found no news there, readings ask the watch nothing until the next wait, and news that comes
+// meanwhile ends that wait at once.
+class PosixClock final : public TimeSource, public IdleWatch {
 public:
     PosixClock();
     ~PosixClock() override;
     PosixClock(const PosixClock&) = delete;
     PosixClock& operator=(const PosixClock&) = delete;
     LocalTime now() override;
+
+    int descriptor() const override { return zoneWatch_; }
+    void afterWait(bool quiet) override { quietSinceWait_ = quiet; }
 
 private:
     // What tells one zone file from another; all zero when there is none.
@@ -40,6 +48,7 @@ private:
     std::string zonePath_;  // empty when TZ is a rule with no file
     ZoneFile zone_;
     int zoneWatch_ = -1;  // inotify on the zone file and its folders; -1: none
+    bool quietSinceWait_ = false;  // the last idle wait found no news on the watch
 };
 
 }  // namespace dialclock

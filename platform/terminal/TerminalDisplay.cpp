@@ -766,6 +766,8 @@ bool TerminalDisplay::flushOutput()
 void TerminalDisplay::idle(std::chrono::nanoseconds limit)
 {
     const auto deadline = Clock::now() + limit;
+    // Until this wait has looked, the watch's owner must look for itself.
+    if (idleWatch_) idleWatch_->afterWait(false);
     if (gone_ || !state_.entered()) {
         // Nothing to wait on: a hung-up terminal is always readable and would make this spin.
         const timespec pause = asTimespec(limit);
@@ -774,12 +776,12 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     }
     releaseHeldPicture();
     if (input_.hasKey()) return;
-    pollfd fds[4] = {
-        {fd_, static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0},
-        {state_.signalFd(), POLLIN, 0},
-        {clockChange_ ? clockChange_->fd() : -1, POLLIN, 0},
-        {-1, POLLIN, 0},
-    };
+    if (!events_) events_.emplace();
+    EventWait& events = *events_;
+    events.set(terminalEvents, fd_, static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)));
+    events.set(signalEvents, state_.signalFd(), POLLIN);
+    events.set(clockChangeEvents, clockChange_ ? clockChange_->fd() : -1, POLLIN);
+    events.set(watchEvents, idleWatch_ ? idleWatch_->descriptor() : -1, POLLIN);
     auto timeout = deadline - Clock::now();
     if (input_.hasIncomplete()) timeout = std::min<Clock::duration>(timeout, escapeWait);
     if (sizeQueryDue_ && output_.empty()) timeout = std::min<Clock::duration>(timeout, lastResizeAt_ + resizeSettle - Clock::now());
@@ -787,24 +789,29 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
     // The kernel lets a poll's own timeout run late by a thousandth of it (a millisecond for the
     // wait to the next second); a timer in the poll set fires on time.
     const bool timed = armWakeTimer(timeout);
-    fds[3] = {timed ? wakeTimer_ : -1, POLLIN, 0};
-    const int ready = ::ppoll(fds, 4, timed ? nullptr : &wait, nullptr);
-    inputMayWait_ = ready < 0 || (fds[0].revents & POLLIN);
-    if (ready <= 0 || fds[3].revents & POLLIN) {
+    // A timer left armed but not waited on would only be read as readable later: it is harmless,
+    // the next wait sets it again before it looks.
+    events.set(wakeTimerEvents, timed ? wakeTimer_ : -1, POLLIN);
+    const int ready = events.wait(timed ? nullptr : &wait);
+    const short terminal = events.events(terminalEvents);
+    if (idleWatch_)
+        idleWatch_->afterWait(ready >= 0 && idleWatch_->descriptor() >= 0 && (events.events(watchEvents) & POLLIN) == 0);
+    inputMayWait_ = ready < 0 || (terminal & POLLIN);
+    if (ready <= 0 || events.events(wakeTimerEvents) & POLLIN) {
         giveUpOnIncompleteInput();
         sendDueQueries();
     }
     if (ready <= 0) return;
-    if (fds[0].revents & (POLLHUP | POLLERR)) {
+    if (terminal & (POLLHUP | POLLERR)) {
         gone_ = true;  // hung up: every further poll would return at once
         return;
     }
-    if (fds[0].revents & POLLOUT) {
+    if (terminal & POLLOUT) {
         if (flushOutput() && repaintAll_) present();
         sendDueQueries();
     }
-    if (fds[1].revents & POLLIN) repaintAfterSignal(state_.takeEvents());
-    if (fds[2].revents & POLLIN) clockChange_->rearm();  // the clock was set: the caller reads it again at once
+    if (events.events(signalEvents) & POLLIN) repaintAfterSignal(state_.takeEvents());
+    if (events.events(clockChangeEvents) & POLLIN) clockChange_->rearm();  // the clock was set: the caller reads it again at once
 }
 
 bool TerminalDisplay::armWakeTimer(std::chrono::nanoseconds timeout)
@@ -905,6 +912,7 @@ void TerminalDisplay::restoreStartMode()
     if (sizeQueriesInFlight_) awaitReplies(std::chrono::milliseconds(300), [this] { return !sizeQueriesInFlight_; });
     sizeQueriesInFlight_ = sizeQueryDue_ = sizeAnswered_ = false;
     state_.leave();
+    events_.reset();
     clockChange_.reset();
     screen_ = nullptr;
     mode_ = Mode::none;

@@ -9,6 +9,7 @@
 
 #include "platform/DisplayDevice.h"
 #include "platform/terminal/ClockChangeWatch.h"
+#include "platform/terminal/EventWait.h"
 #include "platform/terminal/CellRenderer.h"
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PictureLayout.h"
@@ -45,6 +46,7 @@ public:
     // The picture covers the console when standard output is this same terminal.
     bool coversConsole() const override;
     std::string pollKey() override;
+    void watchWhileIdle(IdleWatch& watch) override { idleWatch_ = &watch; }
 
     Mode mode() const { return mode_; }
     const TerminalCapabilities& capabilities() const { return capabilities_; }
@@ -131,6 +133,10 @@ private:
     std::string output_;  // what the terminal has not taken yet: at most one frame
     std::shared_ptr<ClockChangeWatch> clockChange_;
     int wakeTimer_ = -1;  // a timerfd, made on the first idle wait
+    // What the idle wait watches, made on the first wait and dropped when the terminal is left.
+    enum EventSource { terminalEvents, signalEvents, clockChangeEvents, wakeTimerEvents, watchEvents };
+    std::optional<EventWait> events_;
+    IdleWatch* idleWatch_ = nullptr;
     std::chrono::steady_clock::time_point lastInputAt_{};
     // False once an idle wait saw nothing to read: keys that come later wake the next wait, so
     // until then a key poll need not ask the terminal.

@@ -1,5 +1,6 @@
 // The system clock follows a new time zone from the next reading, as setting the system's zone
 // does it: the zone file replaced by another while the clock runs.
+#include <poll.h>
 #include <stdlib.h>
 #include <time.h>
 
@@ -124,6 +125,41 @@ TEST(PosixClockZoneLinkTest, ALinkedZoneFileReplacedOrRewrittenIsFollowed)
         }
         fs::remove_all(folder);
     }
+}
+
+bool readable(int fd)
+{
+    pollfd poll{fd, POLLIN, 0};
+    return ::poll(&poll, 1, 0) > 0 && (poll.revents & POLLIN);
+}
+
+// An idle wait watches the zone for the clock: after a wait that saw no news, readings trust it;
+// a new zone makes the descriptor readable, which ends the next wait, and from then on the
+// readings follow it.
+TEST(PosixClockIdleWatchTest, ANewZoneIsNewsForTheNextWaitAndFollowedAfterIt)
+{
+    if (!fs::exists(zoneFolder / "UTC") || !fs::exists(zoneFolder / "Asia/Tokyo")) GTEST_SKIP() << "tzdata is not installed";
+    char pattern[] = "/tmp/dialclock-zone-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path folder = pattern;
+    const fs::path zone = folder / "Here";
+    fs::copy_file(zoneFolder / "UTC", zone);
+    {
+        const ZoneEnvironment environment(zone.string(), std::nullopt);
+        PosixClock clock;
+        ASSERT_GE(clock.descriptor(), 0);
+        EXPECT_EQ(minutesAheadOfUtc(clock), 0);
+        EXPECT_FALSE(readable(clock.descriptor()));
+        clock.afterWait(true);
+
+        fs::copy_file(zoneFolder / "Asia/Tokyo", folder / "new");
+        fs::rename(folder / "new", zone);
+        EXPECT_TRUE(readable(clock.descriptor())) << "the next wait would not end";
+        clock.afterWait(false);
+        EXPECT_EQ(minutesAheadOfUtc(clock), 9 * 60);
+        EXPECT_FALSE(readable(clock.descriptor())) << "the news was not taken: every later wait would end at once";
+    }
+    fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, PosixClockZoneTest,

@@ -5,6 +5,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <stdexcept>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "TerminalPlayer.h"
@@ -103,6 +106,59 @@ TEST(ClockChangeWakeTest, WithoutAChangeTheWaitRunsToItsLimitAndLeavesTheWatchAl
     const auto waited = terminal.idleFor(200ms);
     EXPECT_GE(waited, 200ms);
     EXPECT_EQ(terminal.watch->rearms, 0);
+}
+
+// Someone else's news, watched by the wait: a pipe the test writes to. Keeps what each wait said.
+class PipeWatch final : public IdleWatch {
+public:
+    PipeWatch()
+    {
+        if (::pipe(ends_) != 0) throw std::runtime_error("no pipe");
+    }
+    ~PipeWatch() override
+    {
+        ::close(ends_[0]);
+        ::close(ends_[1]);
+    }
+    PipeWatch(const PipeWatch&) = delete;
+    PipeWatch& operator=(const PipeWatch&) = delete;
+
+    int descriptor() const override { return ends_[0]; }
+    void afterWait(bool quiet) override { said.push_back(quiet); }
+    void tell() { [[maybe_unused]] const ssize_t ignored = ::write(ends_[1], "!", 1); }
+    void take()
+    {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t ignored = ::read(ends_[0], &byte, 1);
+    }
+
+    std::vector<bool> said;
+
+private:
+    int ends_[2] = {-1, -1};
+};
+
+TEST(IdleWatchTest, NewsEndsTheWaitAtOnceAndOnlyAWaitThatSawNoneCallsItQuiet)
+{
+    IdleOnTerminal terminal;
+    PipeWatch watch;
+    terminal.display.watchWhileIdle(watch);
+    terminal.display.present();
+    for (int turn = 0; turn < 5; ++turn) terminal.display.idle(20ms);
+    ASSERT_FALSE(watch.said.empty());
+    EXPECT_TRUE(watch.said.back()) << "a wait that ran out with no news";
+
+    watch.tell();
+    watch.said.clear();
+    const auto waited = terminal.idleFor(600s);
+    EXPECT_LT(waited, 30s) << "only the news can end this wait";
+    ASSERT_FALSE(watch.said.empty());
+    EXPECT_FALSE(watch.said.back()) << "the owner must look at its news";
+    for (std::size_t i = 0; i < watch.said.size(); ++i) EXPECT_FALSE(watch.said[i]) << "a wait " << i << " called news quiet";
+
+    watch.take();
+    terminal.display.idle(20ms);
+    EXPECT_TRUE(watch.said.back()) << "quiet again once the news is taken";
 }
 
 TEST(ClockChangeWakeTest, TheSystemClockWatchIsQuietUntilTheClockIsSet)
