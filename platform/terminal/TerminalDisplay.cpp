@@ -597,19 +597,23 @@ private:
     std::size_t stride() const { return static_cast<std::size_t>(width_) + 8; }
 
     // Row `y`'s pixels from screen column `from` to `to` into `line`, which starts at the patch's
-    // left edge; only those from `first` to `end` can have changed.
+    // left edge; only those from `first` to `end` can have changed. Left to right, so that what
+    // a run of eight unpainted writes beyond its end is written again, or lies in the row's room.
     void changedPixels(ColourIndex* line, int y, int first, int end, int from, int to) const
     {
         const auto at = [&](int x) { return line + (x - left_); };
+        const auto unpaint = [&](int x, int stop) {
+            for (; x < stop; x += 8) putEightPixels(at(x), ~std::uint64_t{0});
+        };
         if (first >= end) {
-            std::fill(at(from), at(to), unpainted);
+            unpaint(from, to);
             return;
         }
-        std::fill(at(from), at(first), unpainted);
+        unpaint(from, first);
         const ColourIndex* now = screen_.row(y).data();
         ColourIndex* sent = sent_.data() + static_cast<std::size_t>(y) * Screen::width;
         // The last eight may reach past the damage, where pixels are as sent, and past the band,
-        // where they are left as sent and come out unpainted, in the room the rows have beyond it.
+        // where they are left as sent and come out unpainted.
         int x = first;
         for (; x < end && x + 8 <= Screen::width; x += 8) {
             const std::uint64_t shown = eightPixels(now + x), wasSent = eightPixels(sent + x);
@@ -626,7 +630,7 @@ private:
             *at(x) = now[x] != sent[x] ? now[x] : unpainted;
             sent[x] = now[x];
         }
-        if (x < to) std::fill(at(x), at(to), unpainted);
+        unpaint(x, to);
     }
 
     const Screen& screen_;
