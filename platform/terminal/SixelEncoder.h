@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,5 +27,27 @@ constexpr ColourIndex unpainted = 0xFF;
 std::string encodeSixel(const IndexImage& image);
 // The same, appended to `out`.
 void appendSixel(std::string& out, const IndexImage& image);
+
+// Six rows of a sixel image, or the fewer of its last band. Every pixel outside columns
+// [first, end) is unpainted, and only those columns of each row are read.
+struct SixelBand {
+    std::array<const ColourIndex*, 6> rows{};
+    int count = 0;
+    int first = 0;
+    int end = 0;
+};
+
+// An image made a band at a time, for one whose pixels need not all be held at once.
+class SixelBands {
+public:
+    // The `count` rows from `top` on; the rows stay as they are until the next call.
+    virtual SixelBand band(int top, int count) = 0;
+
+protected:
+    ~SixelBands() = default;
+};
+
+// A `width` x `height` sixel image of the bands `source` makes, top to bottom, appended to `out`.
+void appendSixel(std::string& out, int width, int height, SixelBands& source);
 
 }  // namespace dialclock

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <ctime>
 
 #include "platform/terminal/CursorMove.h"
 #include "platform/terminal/DamageRectangles.h"
 #include "platform/terminal/KittyEncoder.h"
+#include "platform/terminal/PixelWords.h"
 #include "platform/terminal/SixelEncoder.h"
 #include "platform/terminal/TextPlacement.h"
 #include "screen/Screen.h"
@@ -541,6 +543,104 @@ void TerminalDisplay::releaseHeldPicture()
     if (mode_ == Mode::kitty && imageId_ == 0 && firstPictureHeld_) present();
 }
 
+namespace {
+
+// A mask of the first `count` of eight pixels.
+std::uint64_t firstPixels(int count)
+{
+    std::array<std::uint8_t, 8> bytes{};
+    std::fill_n(bytes.begin(), count, std::uint8_t{0xFF});
+    return std::bit_cast<std::uint64_t>(bytes);
+}
+
+// A patch at one image pixel a screen pixel, over pixels the terminal keeps, made a band at a
+// time: the damaged screen pixels that differ from what was sent, noted as sent as they go; all
+// else unpainted. Eight pixels at a time, as most damaged pixels are as they were.
+class ChangedPixelBands final : public SixelBands {
+public:
+    ChangedPixelBands(const Screen& screen, std::vector<ColourIndex>& sent, std::vector<ColourIndex>& rows, int left, int top, int width)
+        : screen_(screen), sent_(sent), rows_(rows), left_(left), top_(top), width_(width), endSource_(std::min(Screen::width, left + width))
+    {
+        if (rows_.size() < 6 * stride()) rows_.resize(6 * stride());
+    }
+
+    SixelBand band(int top, int count) override
+    {
+        // The screen columns each row can have changed in, and those of the whole band.
+        std::array<int, 6> first{}, end{};
+        int bandFirst = endSource_, bandEnd = left_;
+        for (int r = 0; r < count; ++r) {
+            const int y = top_ + top + r;
+            if (y >= Screen::height) {
+                first[r] = end[r] = left_;  // black below the screen, as sent
+                continue;
+            }
+            const Damage::Span& damaged = screen_.damage().row(y);
+            first[r] = std::clamp(damaged.first, left_, std::max(left_, endSource_));
+            end[r] = std::clamp(damaged.last + 1, first[r], std::max(first[r], endSource_));
+            if (first[r] < end[r]) {
+                bandFirst = std::min(bandFirst, first[r]);
+                bandEnd = std::max(bandEnd, end[r]);
+            }
+        }
+        SixelBand band{{}, count, bandFirst - left_, bandEnd - left_};
+        for (int r = 0; r < count; ++r) {
+            ColourIndex* line = rows_.data() + static_cast<std::size_t>(r) * stride();
+            band.rows[static_cast<std::size_t>(r)] = line;
+            if (bandFirst < bandEnd) changedPixels(line, top_ + top + r, std::max(first[r], bandFirst), std::min(end[r], bandEnd), bandFirst, bandEnd);
+        }
+        return band;
+    }
+
+private:
+    // A row of the patch and room for eight pixels more.
+    std::size_t stride() const { return static_cast<std::size_t>(width_) + 8; }
+
+    // Row `y`'s pixels from screen column `from` to `to` into `line`, which starts at the patch's
+    // left edge; only those from `first` to `end` can have changed. Left to right, so that what
+    // a run of eight unpainted writes beyond its end is written again, or lies in the row's room.
+    void changedPixels(ColourIndex* line, int y, int first, int end, int from, int to) const
+    {
+        const auto at = [&](int x) { return line + (x - left_); };
+        const auto unpaint = [&](int x, int stop) {
+            for (; x < stop; x += 8) putEightPixels(at(x), ~std::uint64_t{0});
+        };
+        if (first >= end) {
+            unpaint(from, to);
+            return;
+        }
+        unpaint(from, first);
+        const ColourIndex* now = screen_.row(y).data();
+        ColourIndex* sent = sent_.data() + static_cast<std::size_t>(y) * Screen::width;
+        // The last eight may reach past the damage, where pixels are as sent, and past the band,
+        // where they are left as sent and come out unpainted.
+        int x = first;
+        for (; x < end && x + 8 <= Screen::width; x += 8) {
+            const std::uint64_t shown = eightPixels(now + x), wasSent = eightPixels(sent + x);
+            std::uint64_t painted = ~std::uint64_t{0};
+            if (shown != wasSent) {
+                std::uint64_t changed = differingBytes(shown, wasSent);
+                if (to - x < 8) changed &= firstPixels(to - x);
+                painted = (shown & changed) | ~changed;
+                putEightPixels(sent + x, (shown & changed) | (wasSent & ~changed));
+            }
+            putEightPixels(at(x), painted);
+        }
+        for (; x < end; ++x) {
+            *at(x) = now[x] != sent[x] ? now[x] : unpainted;
+            sent[x] = now[x];
+        }
+        unpaint(x, to);
+    }
+
+    const Screen& screen_;
+    std::vector<ColourIndex>& sent_;
+    std::vector<ColourIndex>& rows_;
+    const int left_, top_, width_, endSource_;
+};
+
+}  // namespace
+
 // Whole cells of the picture, so a terminal that blanks the rest of a partly covered cell never
 // does; the cells' parts beyond the picture are black.
 void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow, bool damagedOnly)
@@ -550,9 +650,16 @@ void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int fi
     image.width = (endColumn - firstColumn) * pixels_.cellWidth;
     image.height = (endRow - firstRow) * pixels_.cellHeight;
     if (image.width <= 0 || image.height <= 0) return;
-    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     const int left = firstColumn * pixels_.cellWidth;
     const int top = firstRow * pixels_.cellHeight;
+    const int scale = pixels_.scale;
+    if (!reduced_ && damagedOnly && scale == 1 && capabilities_.keepsPixelsUnderSixels()) {
+        ChangedPixelBands bands(*screen_, sixelSent_, sixelBand_, left, top, image.width);
+        appendCursorMove(out, pixels_.column + firstColumn, pixels_.row + firstRow);
+        appendSixel(out, image.width, image.height, bands);
+        return;
+    }
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     if (reduced_) {
         const IndexImage& source = reduced_->image();
         for (int y = 0; y < image.height; ++y) {
@@ -564,7 +671,6 @@ void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int fi
         appendSixel(out, image);
         return;
     }
-    const int scale = pixels_.scale;
     // The screen column of each image column, worked out once for all rows.
     std::vector<int>& sourceColumns = sixelColumns_;
     sourceColumns.resize(static_cast<std::size_t>(image.width));

@@ -123,6 +123,7 @@ private:
     int kittyTextBackingColumn_ = 0, kittyTextBackingRow_ = 0;
     IndexImage sixelImage_;              // the sixel patch being made
     std::vector<int> sixelColumns_;      // the screen column of each of its columns
+    std::vector<ColourIndex> sixelBand_;  // six rows of a patch made a band at a time
     std::vector<Rect> sixelAreas_;       // what changed in this pass
     std::vector<ColourIndex> sixelSent_;  // the screen as the sixel images sent show it; empty when not kept
     bool firstPictureHeld_ = false;

@@ -1,8 +1,12 @@
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <random>
 #include <regex>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +19,7 @@
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PalettePng.h"
 #include "platform/terminal/PictureLayout.h"
+#include "platform/terminal/PixelWords.h"
 #include "platform/terminal/SixelEncoder.h"
 #include "screen/Primitives.h"
 #include "screen/Screen.h"
@@ -73,6 +78,98 @@ TEST(SixelEncoderTest, DefinesTheRegistersOfItsColoursOnlyAndKeepsPixelsBelowThe
     // One band: blue's sixel "@" (top row only) in column 0, then yellow's after a carriage return.
     EXPECT_NE(sixel.find("#1@$#14?@"), std::string::npos) << sixel;
     EXPECT_TRUE(sixel.ends_with("\x1b\\"));
+}
+
+// Each byte's mask depends on that byte alone, whatever its neighbours hold: bytes next to 0x80,
+// 0x7F and 0xFF are where a carry from one byte into the next would show.
+TEST(PixelWordsTest, ByteMasksFollowEachPixelAlone)
+{
+    const std::vector<std::array<ColourIndex, 8>> rows = {
+        {0, 0, 0, 0, 0, 0, 0, 0},       {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0}, {0x80, 0x7F, 0x01, 0xFF, 0xFE, 0, 0x81, 0x7F},
+        {1, 2, 3, 4, 5, 6, 7, 15},      {0x7F, 0x80, 0x7F, 0x80, 0, 0, 0, 1}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+    };
+    for (const auto& a : rows)
+        for (const auto& b : rows) {
+            const auto differing = std::bit_cast<std::array<ColourIndex, 8>>(differingBytes(eightPixels(a.data()), eightPixels(b.data())));
+            const auto nonZero = std::bit_cast<std::array<ColourIndex, 8>>(nonZeroBytes(eightPixels(a.data())));
+            for (std::size_t i = 0; i < 8; ++i) {
+                EXPECT_EQ(differing[i], a[i] != b[i] ? 0xFF : 0) << int(a[i]) << " against " << int(b[i]) << " at " << i;
+                EXPECT_EQ(nonZero[i], a[i] != 0 ? 0x80 : 0) << int(a[i]) << " at " << i;
+            }
+            const std::uint64_t topBits = nonZeroBytes(eightPixels(a.data()));
+            if (topBits != 0) {
+                const auto first = static_cast<std::size_t>(std::find_if(a.begin(), a.end(), [](ColourIndex p) { return p != 0; }) - a.begin());
+                const int lowest = pixelOfLowestByte(topBits);
+                EXPECT_TRUE(std::endian::native == std::endian::little ? std::size_t(lowest) == first : a[static_cast<std::size_t>(lowest)] != 0);
+            }
+        }
+}
+
+// Sixel written the plainest way: each band's colours in turn, each pixel looked at for each.
+std::string plainSixel(const IndexImage& image)
+{
+    std::set<int> used;
+    std::string bands;
+    for (int top = 0; top < image.height; top += 6) {
+        std::string band;
+        for (int colour = 0; colour < 16; ++colour) {
+            std::vector<int> sixels(static_cast<std::size_t>(image.width));
+            for (int x = 0; x < image.width; ++x)
+                for (int row = 0; row < 6 && top + row < image.height; ++row)
+                    if (image.at(x, top + row) == colour) sixels[static_cast<std::size_t>(x)] |= 1 << row;
+            while (!sixels.empty() && sixels.back() == 0) sixels.pop_back();
+            if (sixels.empty()) continue;
+            used.insert(colour);
+            band += (band.empty() ? "#" : "$#") + std::to_string(colour);
+            for (std::size_t x = 0; x < sixels.size();) {
+                std::size_t next = x;
+                while (next < sixels.size() && sixels[next] == sixels[x]) ++next;
+                const char sixel = static_cast<char>('?' + sixels[x]);
+                const std::size_t count = next - x;
+                band += count >= 4 ? '!' + std::to_string(count) + sixel : std::string(count, sixel);
+                x = next;
+            }
+        }
+        bands += band;
+        if (top + 6 < image.height) bands += '-';
+    }
+    std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(image.width) + ';' + std::to_string(image.height);
+    const auto percent = [](int level) { return std::to_string((level * 100 + 127) / 255); };
+    for (const int colour : used) {
+        const Rgb rgb = palette[static_cast<std::size_t>(colour)];
+        out += '#' + std::to_string(colour) + ";2;" + percent(rgb.red) + ';' + percent(rgb.green) + ';' + percent(rgb.blue);
+    }
+    return out + bands + "\x1b\\";
+}
+
+// Patches as the display makes them, mostly unpainted with a few lines and dots in them, of
+// widths on either side of a multiple of eight and heights on either side of a band's six rows;
+// then whole noise, single colours and images painted nowhere. Every image goes through the
+// same encoder in turn, so what one image leaves behind must not show in the next.
+TEST(SixelEncoderTest, WritesWhatThePlainestEncoderWrites)
+{
+    std::mt19937 random(13);
+    std::vector<IndexImage> images;
+    for (const int width : {1, 3, 7, 8, 9, 16, 17, 63, 200})
+        for (const int height : {1, 5, 6, 7, 12, 13, 40}) {
+            IndexImage image{width, height, std::vector<ColourIndex>(static_cast<std::size_t>(width * height), unpainted)};
+            for (int dot = 0; dot < width * height / 10 + 2; ++dot) {
+                const auto colour = static_cast<ColourIndex>(random() % 16);
+                const int x = static_cast<int>(random() % width), y = static_cast<int>(random() % height);
+                const int length = static_cast<int>(random() % 12);
+                for (int step = 0; step < length && y + step < height; ++step)
+                    image.pixels[static_cast<std::size_t>((y + step) * width + std::min(width - 1, x + step / 3))] = colour;
+            }
+            images.push_back(image);
+        }
+    IndexImage noise{29, 14, {}};
+    for (int i = 0; i < 29 * 14; ++i) noise.pixels.push_back(random() % 5 == 0 ? unpainted : static_cast<ColourIndex>(random() % 16));
+    images.push_back(noise);
+    images.push_back(IndexImage{40, 9, std::vector<ColourIndex>(360, ColourIndex{15})});
+    images.push_back(IndexImage{40, 9, std::vector<ColourIndex>(360, unpainted)});
+    images.push_back(IndexImage{0, 0, {}});
+    for (const IndexImage& image : images)
+        ASSERT_EQ(encodeSixel(image), plainSixel(image)) << image.width << " x " << image.height;
 }
 
 // Sixteen colours at random: about half a byte a pixel even after zlib, so a 100 x 100 area

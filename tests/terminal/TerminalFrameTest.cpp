@@ -409,7 +409,8 @@ TEST(TerminalDisplayTest, KittyTerminalsGetTheFinishedStartUpPictureOnceThenOnly
 }
 
 // Where the terminal keeps the pixels under a sixel image's unset ones (xterm, foot), a patch
-// paints only the pixels that changed; one that may not keep them gets every pixel of a patch.
+// paints only the pixels that changed, every one of them; one that may not keep them gets every
+// pixel of a patch.
 TEST(TerminalDisplayTest, SixelPatchesLeaveUnchangedPixelsOnlyWhereTheTerminalKeepsThem)
 {
 #ifndef DIALCLOCK_HAVE_LIBSIXEL
@@ -422,10 +423,27 @@ TEST(TerminalDisplayTest, SixelPatchesLeaveUnchangedPixelsOnlyWhereTheTerminalKe
         run.state.hands.previousSecond = -1;
         drawRedrawPass(run.state, readClock(run.clock.now()));
         presentScreen(run.state);
-        for (int second = 0; second < 7; ++second) run.nextSecond();
+        run.decoded();
+        const std::size_t firstFrame = run.player.output().size();
+        // The screen pixels each second changes, counted against a copy of the screen.
+        long changed = 0;
+        std::vector<ColourIndex> before(static_cast<std::size_t>(Screen::width) * Screen::height);
+        for (int second = 0; second < 7; ++second) {
+            for (int y = 0; y < Screen::height; ++y)
+                std::copy_n(run.screen->row(y).begin(), Screen::width, before.begin() + static_cast<std::ptrdiff_t>(y) * Screen::width);
+            run.nextSecond();
+            for (int y = 0; y < Screen::height; ++y)
+                for (int x = 0; x < Screen::width; ++x)
+                    changed += run.screen->row(y)[static_cast<std::size_t>(x)] != before[static_cast<std::size_t>(y) * Screen::width + x];
+        }
         const TerminalPicture picture = run.decoded();
         EXPECT_TRUE(showsScreen(picture, *run.screen, Mode::sixel, playedSize())) << "keeps " << keeps;
         EXPECT_EQ(picture.sixelPixelsLeft() > 0, keeps);
+        if (keeps) {
+            TerminalPicture first(TerminalPlayer::columns, TerminalPlayer::rows, TerminalPlayer::cellWidth, TerminalPlayer::cellHeight);
+            first.feed(std::string_view(run.player.output()).substr(0, firstFrame));
+            EXPECT_EQ(picture.sixelPixelsSet() - first.sixelPixelsSet(), changed) << "pixels the patches set";
+        }
         run.display.restoreStartMode();
     }
 #endif

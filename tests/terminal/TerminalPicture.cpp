@@ -424,6 +424,7 @@ void TerminalPicture::sixel([[maybe_unused]] std::string_view whole)
                 continue;
             }
             canvas_[static_cast<std::size_t>(top + y) * canvasWidth_ + left + x] = pixel;
+            ++sixelPixelsSet_;
         }
     std::free(pixels);
     std::free(colours);

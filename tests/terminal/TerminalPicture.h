@@ -74,6 +74,8 @@ public:
     int sixelImages() const { return sixelImages_; }
     // Pixels within the sixel images' heights that they left unset, keeping what was there.
     long sixelPixelsLeft() const { return sixelPixelsLeft_; }
+    // Pixels the sixel images set, on the canvas.
+    long sixelPixelsSet() const { return sixelPixelsSet_; }
     // Anything the decoder could not follow.
     const std::vector<std::string>& problems() const { return problems_; }
 
@@ -106,6 +108,7 @@ private:
     int kittyPlacements_ = 0;
     int sixelImages_ = 0;
     long sixelPixelsLeft_ = 0;
+    long sixelPixelsSet_ = 0;
     std::vector<std::string> problems_;
 };
 
