@@ -209,7 +209,7 @@ TEST(HangUpTest, ClosingTheTerminalInTheMiddleOfAFrameEndsTheClockPromptly)
 TEST(HangUpTest, AHangUpSignalInTheMiddleOfAFrameGivesTheTerminalBack)
 {
     bool cutInside = false;
-    for (int attempt = 0; attempt < 8 && !cutInside; ++attempt) {
+    for (int attempt = 0; attempt < 16 && !cutInside; ++attempt) {
         SCOPED_TRACE("attempt " + std::to_string(attempt));
         RunningClock clock(TerminalKind::kitty);
         ASSERT_TRUE(clock.started);
