@@ -10,6 +10,7 @@
 #include "platform/terminal/CellRenderer.h"
 #include "platform/terminal/TerminalDisplay.h"
 #include "CountingAllocator.h"
+#include "DisplayPassAllocations.h"
 #include "TerminalPlayer.h"
 
 namespace dialclock {
@@ -23,31 +24,9 @@ using namespace std::chrono_literals;
 // the counted minute.
 TEST(CellsAllocationTest, TheDisplaysPassAllocatesNothingAfterTheFirstMinute)
 {
-    using testing::TerminalKind;
-    using testing::TerminalPlayer;
-    TerminalPlayer player(TerminalKind::plain, {200, 60, 8, 16});
-    TerminalDisplay display(player.slave(), TerminalEnvironment{"xterm-256color", "", false}, {});
-    MemoryPlatform fake;
-    Platform platform{display, display, fake.clock, fake.console, fake.fontFile};
-    Clock state{platform, *fake.screen, {}, makeDialGeometry(), {}};
-    startUp(state);
-    ASSERT_EQ(display.mode(), TerminalDisplay::Mode::cells);
-    state.hands.previousSecond = -1;
-    const auto second = [&] {
-        testing::countAllocations(true);
-        drawRedrawPass(state, readClock(fake.clock.now()));
-        presentScreen(state);
-        for (int turn = 0; turn < 2; ++turn) display.idle(std::chrono::milliseconds(5));
-        EXPECT_EQ(display.pollKey(), "");
-        testing::countAllocations(false);
-        player.waitQuiet(std::chrono::milliseconds(10));
-        fake.clock.advance(1s);
-    };
-    for (int warmUp = 0; warmUp < 60; ++warmUp) second();
-    testing::resetAllocationCount();
-    for (int counted = 0; counted < 60; ++counted) second();
-    EXPECT_EQ(testing::allocationsCounted(), 0) << "allocations in a minute of passes";
-    display.restoreStartMode();
+    const testing::DisplayPassAllocations pass = testing::countDisplayPassAllocations(testing::TerminalKind::plain, {200, 60, 8, 16});
+    ASSERT_EQ(pass.mode, TerminalDisplay::Mode::cells);
+    EXPECT_EQ(pass.allocations, 0) << "allocations in a minute of passes";
 
     // The counter itself works: a fresh renderer allocates what it remembers of the cells.
     testing::resetAllocationCount();

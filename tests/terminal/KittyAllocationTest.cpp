@@ -11,6 +11,7 @@
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/TerminalDisplay.h"
 #include "CountingAllocator.h"
+#include "DisplayPassAllocations.h"
 #include "TerminalPlayer.h"
 
 namespace dialclock {
@@ -67,32 +68,10 @@ TEST(KittyAllocationTest, NothingIsAllocatedOnceThePicturesHaveBeenSentForAMinut
 // within the counted minute.
 TEST(KittyAllocationTest, TheDisplaysPassAllocatesNothingAfterTheFirstMinute)
 {
-    using testing::TerminalKind;
-    using testing::TerminalPlayer;
-    for (const TerminalKind kind : {TerminalKind::kitty, TerminalKind::konsole}) {
-        TerminalPlayer player(kind);
-        TerminalDisplay display(player.slave(), TerminalEnvironment{"xterm-256color", "", false}, {});
-        MemoryPlatform fake;
-        Platform platform{display, display, fake.clock, fake.console, fake.fontFile};
-        Clock state{platform, *fake.screen, {}, makeDialGeometry(), {}};
-        startUp(state);
-        ASSERT_EQ(display.mode(), TerminalDisplay::Mode::kitty);
-        state.hands.previousSecond = -1;
-        const auto second = [&] {
-            testing::countAllocations(true);
-            drawRedrawPass(state, readClock(fake.clock.now()));
-            presentScreen(state);
-            for (int turn = 0; turn < 2; ++turn) display.idle(std::chrono::milliseconds(5));
-            EXPECT_EQ(display.pollKey(), "");
-            testing::countAllocations(false);
-            player.waitQuiet(std::chrono::milliseconds(10));
-            fake.clock.advance(1s);
-        };
-        for (int warmUp = 0; warmUp < 60; ++warmUp) second();
-        testing::resetAllocationCount();
-        for (int counted = 0; counted < 60; ++counted) second();
-        EXPECT_EQ(testing::allocationsCounted(), 0) << "allocations in a minute of passes, Konsole " << (kind == TerminalKind::konsole);
-        display.restoreStartMode();
+    for (const testing::TerminalKind kind : {testing::TerminalKind::kitty, testing::TerminalKind::konsole}) {
+        const testing::DisplayPassAllocations pass = testing::countDisplayPassAllocations(kind);
+        ASSERT_EQ(pass.mode, TerminalDisplay::Mode::kitty);
+        EXPECT_EQ(pass.allocations, 0) << "allocations in a minute of passes, Konsole " << (kind == testing::TerminalKind::konsole);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/terminal/SixelEncoder.h"
 #include "platform/terminal/TerminalDisplay.h"
 #include "CountingAllocator.h"
+#include "DisplayPassAllocations.h"
 #include "TerminalPlayer.h"
 
 namespace dialclock {
@@ -24,30 +25,10 @@ using testing::TerminalPlayer;
 TEST(SixelAllocationTest, TheDisplaysPassAllocatesNothingAfterTheFirstMinute)
 {
     for (const TerminalKind kind : {TerminalKind::sixel, TerminalKind::sixelUnnamed}) {
-        TerminalPlayer player(kind);
-        TerminalDisplay display(player.slave(), TerminalEnvironment{"xterm-256color", "", false}, {});
-        MemoryPlatform fake;
-        Platform platform{display, display, fake.clock, fake.console, fake.fontFile};
-        Clock state{platform, *fake.screen, {}, makeDialGeometry(), {}};
-        startUp(state);
-        ASSERT_EQ(display.mode(), TerminalDisplay::Mode::sixel);
-        ASSERT_FALSE(display.pixels().reduced());
-        state.hands.previousSecond = -1;
-        const auto second = [&] {
-            testing::countAllocations(true);
-            drawRedrawPass(state, readClock(fake.clock.now()));
-            presentScreen(state);
-            for (int turn = 0; turn < 2; ++turn) display.idle(std::chrono::milliseconds(5));
-            EXPECT_EQ(display.pollKey(), "");
-            testing::countAllocations(false);
-            player.waitQuiet(std::chrono::milliseconds(10));
-            fake.clock.advance(1s);
-        };
-        for (int warmUp = 0; warmUp < 60; ++warmUp) second();
-        testing::resetAllocationCount();
-        for (int counted = 0; counted < 60; ++counted) second();
-        EXPECT_EQ(testing::allocationsCounted(), 0) << "allocations in a minute of passes, xterm " << (kind == TerminalKind::sixel);
-        display.restoreStartMode();
+        const testing::DisplayPassAllocations pass = testing::countDisplayPassAllocations(kind);
+        ASSERT_EQ(pass.mode, TerminalDisplay::Mode::sixel);
+        ASSERT_FALSE(pass.reduced);
+        EXPECT_EQ(pass.allocations, 0) << "allocations in a minute of passes, xterm " << (kind == TerminalKind::sixel);
     }
 
     // The counter itself works: the encoder's first image of a width grows its buffers.
