@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -76,34 +77,51 @@ void PrintTo(const ZoneCase& c, std::ostream* out) { *out << c.name; }
 
 class PosixClockZoneTest : public ::testing::TestWithParam<ZoneCase> {};
 
+bool tzdataInstalled() { return fs::exists(zoneFolder / "UTC") && fs::exists(zoneFolder / "Asia/Tokyo"); }
+
+// A zone file "Here" of its own in a fresh folder, UTC to begin with; the folder goes afterwards.
+struct ZoneFolder {
+    ZoneFolder()
+    {
+        char pattern[] = "/tmp/dialclock-zone-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("no folder for the zone");
+        folder = pattern;
+        fs::copy_file(zoneFolder / "UTC", zone());
+    }
+    ~ZoneFolder() { fs::remove_all(folder); }
+    ZoneFolder(const ZoneFolder&) = delete;
+    ZoneFolder& operator=(const ZoneFolder&) = delete;
+
+    fs::path zone() const { return folder / "Here"; }
+    // Replaced the way a system tool does it: a new file renamed over the old one.
+    void replaceWithTokyo() const
+    {
+        fs::copy_file(zoneFolder / "Asia/Tokyo", folder / "new");
+        fs::rename(folder / "new", zone());
+    }
+
+    fs::path folder;
+};
+
 // UTC is 0 minutes ahead of UTC and Tokyo, which has no summer time, 9 hours.
 TEST_P(PosixClockZoneTest, AReplacedZoneFileIsFollowedFromTheNextReading)
 {
-    if (!fs::exists(zoneFolder / "UTC") || !fs::exists(zoneFolder / "Asia/Tokyo")) GTEST_SKIP() << "tzdata is not installed";
-    char pattern[] = "/tmp/dialclock-zone-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path folder = pattern;
-    const fs::path zone = folder / "Here";
-    fs::copy_file(zoneFolder / "UTC", zone);
-    {
-        const ZoneEnvironment environment(GetParam().named ? "Here" : zone.string(),
-                                          GetParam().named ? std::optional<std::string>(folder.string()) : std::nullopt);
-        PosixClock clock;
-        EXPECT_EQ(minutesAheadOfUtc(clock), 0);
-        // Replaced the way a system tool does it: a new file renamed over the old one.
-        fs::copy_file(zoneFolder / "Asia/Tokyo", folder / "new");
-        fs::rename(folder / "new", zone);
-        EXPECT_EQ(minutesAheadOfUtc(clock), 9 * 60);
-        EXPECT_EQ(minutesAheadOfUtc(clock), 9 * 60) << "the zone stays once followed";
-    }
-    fs::remove_all(folder);
+    if (!tzdataInstalled()) GTEST_SKIP() << "tzdata is not installed";
+    const ZoneFolder here;
+    const ZoneEnvironment environment(GetParam().named ? "Here" : here.zone().string(),
+                                      GetParam().named ? std::optional<std::string>(here.folder.string()) : std::nullopt);
+    PosixClock clock;
+    EXPECT_EQ(minutesAheadOfUtc(clock), 0);
+    here.replaceWithTokyo();
+    EXPECT_EQ(minutesAheadOfUtc(clock), 9 * 60);
+    EXPECT_EQ(minutesAheadOfUtc(clock), 9 * 60) << "the zone stays once followed";
 }
 
 // The way /etc/localtime is: a link to a file in another folder. The zone is followed when the
 // file the link names is replaced there, or rewritten where it is.
 TEST(PosixClockZoneLinkTest, ALinkedZoneFileReplacedOrRewrittenIsFollowed)
 {
-    if (!fs::exists(zoneFolder / "UTC") || !fs::exists(zoneFolder / "Asia/Tokyo")) GTEST_SKIP() << "tzdata is not installed";
+    if (!tzdataInstalled()) GTEST_SKIP() << "tzdata is not installed";
     for (const bool rewritten : {false, true}) {
         char pattern[] = "/tmp/dialclock-zone-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -138,28 +156,20 @@ bool readable(int fd)
 // readings follow it.
 TEST(PosixClockIdleWatchTest, ANewZoneIsNewsForTheNextWaitAndFollowedAfterIt)
 {
-    if (!fs::exists(zoneFolder / "UTC") || !fs::exists(zoneFolder / "Asia/Tokyo")) GTEST_SKIP() << "tzdata is not installed";
-    char pattern[] = "/tmp/dialclock-zone-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path folder = pattern;
-    const fs::path zone = folder / "Here";
-    fs::copy_file(zoneFolder / "UTC", zone);
-    {
-        const ZoneEnvironment environment(zone.string(), std::nullopt);
-        PosixClock clock;
-        ASSERT_GE(clock.descriptor(), 0);
-        EXPECT_EQ(minutesAheadOfUtc(clock), 0);
-        EXPECT_FALSE(readable(clock.descriptor()));
-        clock.afterWait(true);
+    if (!tzdataInstalled()) GTEST_SKIP() << "tzdata is not installed";
+    const ZoneFolder here;
+    const ZoneEnvironment environment(here.zone().string(), std::nullopt);
+    PosixClock clock;
+    ASSERT_GE(clock.descriptor(), 0);
+    EXPECT_EQ(minutesAheadOfUtc(clock), 0);
+    EXPECT_FALSE(readable(clock.descriptor()));
+    clock.afterWait(true);
 
-        fs::copy_file(zoneFolder / "Asia/Tokyo", folder / "new");
-        fs::rename(folder / "new", zone);
-        EXPECT_TRUE(readable(clock.descriptor())) << "the next wait would not end";
-        clock.afterWait(false);
-        EXPECT_EQ(minutesAheadOfUtc(clock), 9 * 60);
-        EXPECT_FALSE(readable(clock.descriptor())) << "the news was not taken: every later wait would end at once";
-    }
-    fs::remove_all(folder);
+    here.replaceWithTokyo();
+    EXPECT_TRUE(readable(clock.descriptor())) << "the next wait would not end";
+    clock.afterWait(false);
+    EXPECT_EQ(minutesAheadOfUtc(clock), 9 * 60);
+    EXPECT_FALSE(readable(clock.descriptor())) << "the news was not taken: every later wait would end at once";
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, PosixClockZoneTest,
