@@ -400,6 +400,22 @@ std::pair<int, int> pngForm(const std::string& command)
     return {byte(24), int(byte(33) << 24 | byte(34) << 16 | byte(35) << 8 | byte(36)) / 3};
 }
 
+// How many pixels of a kitty image shown at the picture's top left are not `area` (in pixels of
+// the screen enlarged `scale` times, black past its edges).
+int pixelsUnlikeTheScreen(const TerminalPicture& picture, const Screen& screen, const Rect& area, int scale)
+{
+    int differing = 0;
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x) {
+            const int sourceX = (area.x + x) / scale, sourceY = (area.y + y) / scale;
+            const bool inside = sourceX < Screen::width && sourceY < Screen::height;
+            const Rgb colour = palette[inside ? screen.pixel(sourceX, sourceY) : ColourIndex{Black}];
+            const std::uint8_t* shown = picture.kittyPixel(x, y);
+            differing += !shown || !(colour == Rgb{shown[0], shown[1], shown[2]});
+        }
+    return differing;
+}
+
 // Each image holds only the colours it shows, in the fewest bits that tell them apart, with
 // widths that leave part of the last byte of a row, and black where a patch reaches past the
 // screen's edge. The strict terminal shows each exactly.
@@ -448,16 +464,7 @@ TEST(KittyEncoderTest, ImagesHoldOnlyTheirColoursInTheFewestBits)
         TerminalPicture picture(200, 100, 8, 16);
         picture.feed(patch);
         ASSERT_TRUE(picture.problems().empty()) << picture.problems().front();
-        int differing = 0;
-        for (int y = 0; y < area.height; ++y)
-            for (int x = 0; x < area.width; ++x) {
-                const int sourceX = (area.x + x) / scale, sourceY = (area.y + y) / scale;
-                const bool inside = sourceX < Screen::width && sourceY < Screen::height;
-                const Rgb colour = palette[inside ? screen.pixel(sourceX, sourceY) : ColourIndex{Black}];
-                const std::uint8_t* shown = picture.kittyPixel(x, y);
-                differing += !shown || !(colour == Rgb{shown[0], shown[1], shown[2]});
-            }
-        EXPECT_EQ(differing, 0) << "scale " << scale;
+        EXPECT_EQ(pixelsUnlikeTheScreen(picture, screen, area, scale), 0) << "scale " << scale;
     }
 }
 
@@ -517,16 +524,7 @@ TEST(KittyEncoderTest, PatchesCutAcrossEnlargedPixelsShowTheScreenUnderThem)
             TerminalPicture picture(300, 120, 7, 13);
             picture.feed(patch);
             ASSERT_TRUE(picture.problems().empty()) << picture.problems().front();
-            int differing = 0;
-            for (int y = 0; y < area.height; ++y)
-                for (int x = 0; x < area.width; ++x) {
-                    const int sourceX = (area.x + x) / scale, sourceY = (area.y + y) / scale;
-                    const bool inside = sourceX < Screen::width && sourceY < Screen::height;
-                    const Rgb colour = palette[inside ? screen.pixel(sourceX, sourceY) : ColourIndex{Black}];
-                    const std::uint8_t* shown = picture.kittyPixel(x, y);
-                    differing += !shown || !(colour == Rgb{shown[0], shown[1], shown[2]});
-                }
-            EXPECT_EQ(differing, 0) << "scale " << scale << ", area at " << area.x << "," << area.y;
+            EXPECT_EQ(pixelsUnlikeTheScreen(picture, screen, area, scale), 0) << "scale " << scale << ", area at " << area.x << "," << area.y;
         }
     }
 }
