@@ -14,7 +14,6 @@
 #include "ShowsScreen.h"
 #include "TerminalPicture.h"
 #include "platform/terminal/CellRenderer.h"
-#include "platform/terminal/CursorMove.h"
 #include "platform/terminal/DamageRectangles.h"
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PalettePng.h"
@@ -655,7 +654,7 @@ std::string blackTerminal(int columns, int rows)
 {
     std::string out = "\x1b[40m";
     for (int row = 0; row < rows; ++row) {
-        appendCursorMove(out, 0, row);
+        out += "\x1b[" + std::to_string(row + 1) + ";1H";
         out.append(static_cast<std::size_t>(columns), ' ');
     }
     return out + "\x1b[0m";
