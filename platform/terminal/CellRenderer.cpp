@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 
 #include "platform/terminal/CursorMove.h"
+#include "platform/terminal/PixelWords.h"
 #include "screen/Damage.h"
 #include "screen/Screen.h"
 #include "screen/TextLayer.h"
@@ -128,31 +128,21 @@ bool coversOneColour(const Screen& screen, const SourceRange& columns, const Sou
     constexpr int word = sizeof(std::uint64_t);
     if ((rows.end - 1) * Screen::width + columns.end + word > Screen::width * Screen::height) return false;
     const int whole = (columns.end - columns.first) / word;
-    // The pixels of a last, partial word are its first bytes in memory.
-    const int rest = 8 * (word - (columns.end - columns.first) % word);
-    const std::uint64_t all = ~std::uint64_t{0};
-    const std::uint64_t lastMask = rest == 8 * word ? 0 : std::endian::native == std::endian::little ? all >> rest : all << rest;
-    const std::uint64_t pattern = colour * std::uint64_t{0x0101010101010101};
+    const std::uint64_t lastMask = firstPixels((columns.end - columns.first) % word);
+    const std::uint64_t pattern = eightOf(colour);
     // The rows follow one another in one array: a word may run on into the next row.
     const ColourIndex* pixels = screen.row(0).data() + columns.first;
     std::uint64_t differences = 0;
-    std::uint64_t pixelWord;
     if (whole == 0) {
         // The usual narrow sub-pixel: one word a row.
-        for (int sy = rows.first; sy < rows.end; ++sy) {
-            std::memcpy(&pixelWord, pixels + static_cast<std::ptrdiff_t>(sy) * Screen::width, word);
-            differences |= pixelWord ^ pattern;
-        }
+        for (int sy = rows.first; sy < rows.end; ++sy)
+            differences |= eightPixels(pixels + static_cast<std::ptrdiff_t>(sy) * Screen::width) ^ pattern;
         return (differences & lastMask) == 0;
     }
     for (int sy = rows.first; sy < rows.end; ++sy) {
         const ColourIndex* at = pixels + static_cast<std::ptrdiff_t>(sy) * Screen::width;
-        for (int w = 0; w < whole; ++w, at += word) {
-            std::memcpy(&pixelWord, at, word);
-            differences |= pixelWord ^ pattern;
-        }
-        std::memcpy(&pixelWord, at, word);
-        differences |= (pixelWord ^ pattern) & lastMask;
+        for (int w = 0; w < whole; ++w, at += word) differences |= eightPixels(at) ^ pattern;
+        differences |= (eightPixels(at) ^ pattern) & lastMask;
     }
     return differences == 0;
 }
@@ -364,14 +354,9 @@ void CellRenderer::renderDamage(const Screen& screen, std::string& out)
 CellRenderer::ColumnRange CellRenderer::damagedColumns(const Damage& damage, int y) const
 {
     const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
-    int first = Screen::width, last = -1;
-    for (int sy = rows.first; sy < rows.end; ++sy) {
-        const Damage::Span& span = damage.row(sy);
-        first = std::min(first, span.first);
-        last = std::max(last, span.last);
-    }
-    if (last < first) return {0, -1};
-    return {firstColumnOf_[static_cast<std::size_t>(first)], lastColumnOf_[static_cast<std::size_t>(last)]};
+    const Rect damaged = damage.bounds(rows.first, rows.end);
+    if (damaged.empty()) return {0, -1};
+    return {firstColumnOf_[static_cast<std::size_t>(damaged.x)], lastColumnOf_[static_cast<std::size_t>(damaged.x + damaged.width - 1)]};
 }
 
 CellRenderer::Cell CellRenderer::blockCell(const Screen& screen, int terminalColumn, int terminalRow) const

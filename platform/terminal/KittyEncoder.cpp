@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/terminal/PixelWords.h"
 #include "screen/Colour.h"
 #include "screen/Screen.h"
 
@@ -65,11 +66,8 @@ std::uint16_t coloursIn(const ColourIndex* pixelRows, std::size_t stride, const 
         for (int x = 0; x < area.width;) {
             const ColourIndex colour = pixels[x++];
             seen[colour & 0x0F] = true;
-            const std::uint64_t eight = 0x0101010101010101u * colour;
-            for (std::uint64_t next; x + 8 <= area.width; x += 8) {
-                std::memcpy(&next, pixels + x, 8);
-                if (next != eight) break;
-            }
+            const std::uint64_t eight = eightOf(colour);
+            while (x + 8 <= area.width && eightPixels(pixels + x) == eight) x += 8;
             while (x < area.width && pixels[x] == colour) ++x;
         }
     }

@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "platform/terminal/PixelWords.h"
+
 namespace dialclock {
 
 namespace {
@@ -143,9 +145,7 @@ void pack(const ColourIndex* indices, int count, const std::uint8_t* table, std:
     // Eight at a time; eight in a row of one colour, as the clock's background mostly is, fill
     // `bits` whole bytes with its value.
     for (; x + 8 <= count; x += 8) {
-        std::uint64_t eight;
-        std::memcpy(&eight, indices + x, 8);
-        if (eight == 0x0101010101010101u * indices[x]) {
+        if (eightPixels(indices + x) == eightOf(indices[x])) {
             std::memset(packed, static_cast<int>(table[indices[x] & 0x0F] * repeatInByte), bits);
             packed += bits;
         } else {

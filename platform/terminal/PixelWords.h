@@ -19,6 +19,19 @@ inline std::uint64_t eightPixels(const ColourIndex* pixels)
 
 inline void putEightPixels(ColourIndex* pixels, std::uint64_t word) { std::memcpy(pixels, &word, sizeof word); }
 
+// Eight pixels of one colour.
+inline std::uint64_t eightOf(ColourIndex colour) { return std::uint64_t{0x0101010101010101} * colour; }
+
+// A mask of the first `count` (0 to 8) of eight pixels: the lowest bytes of the word, or the
+// highest on a machine that keeps the most significant byte first.
+inline std::uint64_t firstPixels(int count)
+{
+    if (count <= 0) return 0;
+    if (count >= 8) return ~std::uint64_t{0};
+    const int bits = 8 * count;
+    return std::endian::native == std::endian::little ? ~std::uint64_t{0} >> (64 - bits) : ~std::uint64_t{0} << (64 - bits);
+}
+
 // The top bit of each byte of `word` that is not zero; no byte carries into the next.
 inline std::uint64_t nonZeroBytes(std::uint64_t word)
 {

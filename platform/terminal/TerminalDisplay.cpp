@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <ctime>
 
@@ -544,14 +543,6 @@ void TerminalDisplay::releaseHeldPicture()
 }
 
 namespace {
-
-// A mask of the first `count` of eight pixels.
-std::uint64_t firstPixels(int count)
-{
-    std::array<std::uint8_t, 8> bytes{};
-    std::fill_n(bytes.begin(), count, std::uint8_t{0xFF});
-    return std::bit_cast<std::uint64_t>(bytes);
-}
 
 // A patch at one image pixel a screen pixel, over pixels the terminal keeps, made a band at a
 // time: the damaged screen pixels that differ from what was sent, noted as sent as they go; all
