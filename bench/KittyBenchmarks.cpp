@@ -76,13 +76,13 @@ BENCHMARK(kittyPatchesPass)
 // The same with the cheapest grouping of bands, as the clock sends them; the third argument is a
 // rectangle's cost in pixels. A patch's bands are cell rows: 16 screen rows as it is, 8 enlarged.
 BENCHMARK(kittyEditsCheapestPass)
-    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 9}, {4}, {4096}, {1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 9}, {4}, {4096}, {1, 2}})
     ->ArgsProduct({{KittyEncoder::defaultLevel}, {2, 8}, {2048, 4096, 8192}, {2}})
     ->ArgsProduct({{KittyEncoder::defaultLevel}, {4}, {2048, 8192}, {2}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(kittyPatchesCheapestPass)
     ->ArgsProduct({{1, 2, 3, 4, 5, 6, 9}, {16}, {4096}, {1}})
-    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 9}, {8}, {4096}, {2}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 9}, {8}, {4096}, {2}})
     ->ArgsProduct({{KittyEncoder::defaultLevel}, {8}, {2048, 8192}, {2}})
     ->Unit(benchmark::kMicrosecond);
 
