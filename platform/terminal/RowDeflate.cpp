@@ -167,6 +167,21 @@ void huffmanLengths(const std::array<std::uint32_t, n>& counts, int limit, std::
     }
 }
 
+constexpr std::array<std::uint8_t, 256> makeByteReversals()
+{
+    std::array<std::uint8_t, 256> table{};
+    for (std::uint32_t b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(reversed(b, 8));
+    return table;
+}
+constexpr std::array<std::uint8_t, 256> byteReversals = makeByteReversals();
+
+// `code`'s low `bits` bits (at most 16) in reverse order.
+std::uint16_t quicklyReversed(std::uint32_t code, int bits)
+{
+    const std::uint32_t whole = static_cast<std::uint32_t>(byteReversals[code & 0xFF]) << 8 | byteReversals[code >> 8 & 0xFF];
+    return static_cast<std::uint16_t>(whole >> (16 - bits));
+}
+
 // The canonical codes of those lengths.
 template <std::size_t n>
 void canonicalCodes(const std::array<std::uint8_t, n>& lengths, Code* codes)
@@ -182,7 +197,7 @@ void canonicalCodes(const std::array<std::uint8_t, n>& lengths, Code* codes)
     }
     for (std::size_t symbol = 0; symbol < n; ++symbol) {
         const int length = lengths[symbol];
-        codes[symbol] = {length ? reversed(static_cast<std::uint32_t>(next[static_cast<std::size_t>(length)]++), length) : std::uint16_t{0},
+        codes[symbol] = {length ? quicklyReversed(static_cast<std::uint32_t>(next[static_cast<std::size_t>(length)]++), length) : std::uint16_t{0},
                          static_cast<std::uint8_t>(length)};
     }
 }
@@ -224,20 +239,27 @@ void RowDeflate::findCopies()
     // Places where four bytes are not all one go into chains by their hash, as they are passed:
     // where a picture's lines are. A run of one byte is found as a copy from a byte back.
     std::size_t chained = 0;
+    const auto chain = [&](std::size_t at) {
+        std::uint32_t& head = heads_[hashAt(data + at)];
+        earlier_[at] = head;
+        head = base_ + static_cast<std::uint32_t>(at);
+    };
     const auto chainUpTo = [&](std::size_t end) {
         if (end + 4 > size_) end = size_ >= 4 ? size_ - 3 : 0;
-        while (chained < end) {
-            if (chained + 8 <= size_ && eightPixels(data + chained) == eightOf(data[chained])) {
-                chained += 5;
-                continue;
-            }
-            if (!(data[chained] == data[chained + 1] && data[chained] == data[chained + 2] && data[chained] == data[chained + 3])) {
-                std::uint32_t& head = heads_[hashAt(data + chained)];
-                earlier_[chained] = head;
-                head = base_ + static_cast<std::uint32_t>(chained);
-            }
-            ++chained;
+        // Six places at a time from nine bytes: bit 8j of `differ` is set where byte j and the
+        // one after it differ, and four bytes from place p are all one where pairs p to p + 2 agree.
+        for (; chained + 9 <= size_ && chained + 6 <= end; chained += 6) {
+            std::uint64_t here, next;
+            std::memcpy(&here, data + chained, 8);
+            std::memcpy(&next, data + chained + 1, 8);
+            const std::uint64_t differ = here ^ next;
+            if (differ == 0) continue;
+            for (int p = 0; p < 6; ++p)
+                if ((differ >> (8 * p) & 0xFFFFFF) != 0) chain(chained + static_cast<std::size_t>(p));
         }
+        for (; chained < end; ++chained)
+            if (!(data[chained] == data[chained + 1] && data[chained] == data[chained + 2] && data[chained] == data[chained + 3]))
+                chain(chained);
     };
     long last = 0;
     // The longest copy at `at` up to the longest deflate allows, and its distance: the search
