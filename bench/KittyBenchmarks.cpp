@@ -1,5 +1,5 @@
 // What a kitty terminal costs the clock each second: one redraw pass and its changes encoded, as
-// frame edits (kitty) or as patches (other terminals with its protocol), at zlib levels 1 to 9,
+// frame edits (kitty) or as patches (other terminals with its protocol), by the clock's own deflate (0) or zlib at levels 1 to 9,
 // with the picture shown as it is or enlarged twice (a window of 1280 x 960 pixels or more), with
 // the pixels of the rectangles encoded (screen pixels) and the bytes sent.
 #include <string>
@@ -63,7 +63,7 @@ void kittyEditsPass(benchmark::State& state) { kittyPass<false, false>(state); }
 void kittyPatchesPass(benchmark::State& state) { kittyPass<true, false>(state); }
 void kittyEditsCheapestPass(benchmark::State& state) { kittyPass<false, true>(state); }
 void kittyPatchesCheapestPass(benchmark::State& state) { kittyPass<true, true>(state); }
-// Arguments: zlib's level, the band height in rows, the merge allowance in pixels, the scale.
+// Arguments: the compressor (0 the clock's own, else zlib's level), the band height in rows, the merge allowance in pixels, the scale.
 BENCHMARK(kittyEditsPass)
     ->ArgsProduct({{1, 3, 6, 9}, {16}, {defaultMergeAllowance}, {1, 2}})
     ->ArgsProduct({{KittyEncoder::defaultLevel}, {1, 4}, {0, 512, defaultMergeAllowance}, {2}})
@@ -76,13 +76,13 @@ BENCHMARK(kittyPatchesPass)
 // The same with the cheapest grouping of bands, as the clock sends them; the third argument is a
 // rectangle's cost in pixels. A patch's bands are cell rows: 16 screen rows as it is, 8 enlarged.
 BENCHMARK(kittyEditsCheapestPass)
-    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 9}, {4}, {4096}, {1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 9}, {4}, {4096}, {1, 2}})
     ->ArgsProduct({{KittyEncoder::defaultLevel}, {2, 8}, {2048, 4096, 8192}, {2}})
     ->ArgsProduct({{KittyEncoder::defaultLevel}, {4}, {2048, 8192}, {2}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(kittyPatchesCheapestPass)
     ->ArgsProduct({{1, 2, 3, 4, 5, 6, 9}, {16}, {4096}, {1}})
-    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 9}, {8}, {4096}, {2}})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 9}, {8}, {4096}, {2}})
     ->ArgsProduct({{KittyEncoder::defaultLevel}, {8}, {2048, 8192}, {2}})
     ->Unit(benchmark::kMicrosecond);
 

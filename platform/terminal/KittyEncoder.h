@@ -18,15 +18,15 @@ class Screen;
 // command names what it belongs to (the action, the image, the frame): kitty drops a frame edit
 // whose later chunks do not, and other terminals drop a chunked image without its id.
 //
-// One encoder keeps its zlib state and buffers from one command to the next, so once they have
+// One encoder keeps its compressor and buffers from one command to the next, so once they have
 // grown to the largest command sent, encoding allocates nothing. Commands are appended to `out`.
 class KittyEncoder {
 public:
-    // On the clock's pieces, within a twentieth of level 9's bytes for a third of its time; level 3
-    // costs a tenth more bytes and saves about a quarter of 6's time.
-    static constexpr int defaultLevel = 6;
+    // On the clock's pieces RowDeflate writes about 2 % less than zlib's level 6 in about half its
+    // time (level 6 is within a twentieth of level 9's bytes for a third of 9's time).
+    static constexpr int defaultLevel = PalettePng::rowCopies;
 
-    // zlib's level, 1 (fastest) to 9 (smallest).
+    // PalettePng::rowCopies, or zlib's level, 1 (fastest) to 9 (smallest).
     explicit KittyEncoder(int level = defaultLevel);
     ~KittyEncoder();
     KittyEncoder(const KittyEncoder&) = delete;

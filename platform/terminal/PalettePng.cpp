@@ -58,7 +58,11 @@ struct PalettePng::Deflater {
     std::uint8_t buffer[8192];
 };
 
-PalettePng::PalettePng(int level) : deflater_(std::make_unique<Deflater>(level)) {}
+PalettePng::PalettePng(int level)
+{
+    if (level == rowCopies) rows_ = std::make_unique<RowDeflate>();
+    else deflater_ = std::make_unique<Deflater>(level);
+}
 
 PalettePng::~PalettePng() = default;
 
@@ -119,7 +123,8 @@ void PalettePng::start(int width, int height, std::uint16_t colours)
 
     dataOffset_ = file_.size() + 4;
     appendChunkStart("IDAT", 0);  // its length is written when it is known
-    deflateReset(&deflater_->stream);
+    if (rows_) rows_->start(1 + rowBytes_);
+    else deflateReset(&deflater_->stream);
 }
 
 namespace {
@@ -215,6 +220,11 @@ void PalettePng::addRows(const ColourIndex* indices, int repeat, int scale)
     const std::size_t stride = 1 + rowBytes_;
     row_[0] = filterNone;
     packRow(indices, std::max(scale, 1), row_.data() + 1);
+    if (rows_) {
+        rows_->add(row_.data(), repeat);
+        rowsAdded_ += repeat;
+        return;
+    }
     // A repeat as the row again, not filtered Up: zlib finds it whole one row back, where a row
     // of zeros would come between each row and the next different one and cost more.
     for (int i = 0; i < repeat; ++i) {
@@ -230,7 +240,8 @@ void PalettePng::addRows(const ColourIndex* indices, int repeat, int scale)
 
 std::string_view PalettePng::finish()
 {
-    deflater_->run(piece_.data(), pieceSize_, Z_FINISH, file_);
+    if (rows_) rows_->finish(file_);
+    else deflater_->run(piece_.data(), pieceSize_, Z_FINISH, file_);
     pieceSize_ = 0;
     const std::size_t length = file_.size() - dataOffset_ - 4;
     for (int i = 0; i < 4; ++i) file_[dataOffset_ - 4 + i] = char(length >> (24 - 8 * i));

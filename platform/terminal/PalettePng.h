@@ -7,20 +7,24 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal/RowDeflate.h"
 #include "screen/Colour.h"
 
 namespace dialclock {
 
 // A PNG of palette colours (colour type 3) written row by row: its palette holds only the colours
 // the image uses, in the order of their indices, and its pixels take the fewest bits that tell
-// those apart (1, 2 or 4). Rows are unfiltered, gathered into pieces of some KB for zlib, and
-// compressed into one IDAT.
+// those apart (1, 2 or 4). Rows are unfiltered and compressed into one IDAT, by RowDeflate or by
+// zlib at a level (in pieces of some KB).
 //
-// One writer keeps its zlib state and buffers from one image to the next, so once they have grown
+// One writer keeps its compressor and buffers from one image to the next, so once they have grown
 // to the largest image written, writing allocates nothing.
 class PalettePng {
 public:
-    // zlib's level, 1 (fastest) to 9 (smallest).
+    // As a level: the rows go through RowDeflate, not zlib.
+    static constexpr int rowCopies = 0;
+
+    // zlib's level, 1 (fastest) to 9 (smallest), or rowCopies.
     explicit PalettePng(int level);
     ~PalettePng();
     PalettePng(const PalettePng&) = delete;
@@ -45,7 +49,8 @@ private:
 
     void packRow(const ColourIndex* indices, int scale, std::uint8_t* packed);
 
-    std::unique_ptr<Deflater> deflater_;
+    std::unique_ptr<Deflater> deflater_;  // null: rows_ instead
+    std::unique_ptr<RowDeflate> rows_;
     std::string file_;
     std::vector<std::uint8_t> row_;    // the filter byte and the packed pixels
     std::vector<std::uint8_t> piece_;  // rows gathered for zlib's next call

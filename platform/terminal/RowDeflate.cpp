@@ -1,0 +1,482 @@
+#include "platform/terminal/RowDeflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/terminal/PixelWords.h"
+
+namespace dialclock {
+
+namespace {
+
+constexpr int maximumCopy = 258;
+constexpr int shortestCopy = 3;
+constexpr long window = 32768;
+constexpr int endOfBlock = 256;
+constexpr long rowsBack = 2;  // copies of the rows above: at 2x the row repeated and the row before
+constexpr long chainLength = 16;  // places of the same hash tried at most
+constexpr std::size_t lazyBelow = 16;  // a copy this short is checked against the one a byte on
+//  // a copy this short is checked against the one a byte on  // of those, the ones also looked for shifted
+
+// Deflate's length symbols 257 to 285: the shortest length of each, and its extra bits.
+constexpr std::array<int, 29> lengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                            31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+constexpr std::array<int, 29> lengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                             2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+// Its distance symbols 0 to 29, the same way.
+constexpr std::array<int, 30> distanceBase = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
+                                              193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+constexpr std::array<int, 30> distanceExtra = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
+                                               6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+// The order in which a dynamic block gives the lengths of the code-length code.
+constexpr std::array<int, 19> lengthCodeOrder = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+using Code = RowDeflate::Code;
+
+constexpr std::uint16_t reversed(std::uint32_t code, int bits)
+{
+    std::uint32_t out = 0;
+    for (int i = 0; i < bits; ++i) out |= ((code >> i) & 1u) << (bits - 1 - i);
+    return static_cast<std::uint16_t>(out);
+}
+
+constexpr std::array<Code, 288> makeFixedLiterals()
+{
+    std::array<Code, 288> codes{};
+    for (std::uint32_t symbol = 0; symbol < 288; ++symbol) {
+        if (symbol < 144) codes[symbol] = {reversed(0x30 + symbol, 8), 8};
+        else if (symbol < 256) codes[symbol] = {reversed(0x190 + symbol - 144, 9), 9};
+        else if (symbol < 280) codes[symbol] = {reversed(symbol - 256, 7), 7};
+        else codes[symbol] = {reversed(0xC0 + symbol - 280, 8), 8};
+    }
+    return codes;
+}
+constexpr std::array<Code, 288> fixedLiterals = makeFixedLiterals();
+
+constexpr std::array<Code, 30> makeFixedDistances()
+{
+    std::array<Code, 30> codes{};
+    for (std::uint32_t symbol = 0; symbol < 30; ++symbol) codes[symbol] = {reversed(symbol, 5), 5};
+    return codes;
+}
+constexpr std::array<Code, 30> fixedDistances = makeFixedDistances();
+
+constexpr std::array<std::uint8_t, 259> makeLengthSymbols()
+{
+    std::array<std::uint8_t, 259> symbols{};
+    for (int length = 3; length <= 258; ++length) {
+        int symbol = 0;
+        while (symbol + 1 < 29 && lengthBase[static_cast<std::size_t>(symbol + 1)] <= length) ++symbol;
+        symbols[static_cast<std::size_t>(length)] = static_cast<std::uint8_t>(symbol);
+    }
+    return symbols;
+}
+constexpr std::array<std::uint8_t, 259> lengthSymbols = makeLengthSymbols();
+
+std::size_t hashAt(const std::uint8_t* at)
+{
+    std::uint32_t v;
+    std::memcpy(&v, at, 4);
+    return (v * 2654435761u) >> (32 - 12);
+}
+
+// Each distance's symbol: distances 1 to 256 by themselves, longer ones by 128 at a time (every
+// symbol from 16 on spans a multiple of 128), as zlib keeps them.
+constexpr std::array<std::uint8_t, 512> makeDistanceSymbols()
+{
+    std::array<std::uint8_t, 512> symbols{};
+    for (int d = 1; d <= 32768; ++d) {
+        int symbol = 0;
+        while (symbol + 1 < 30 && distanceBase[static_cast<std::size_t>(symbol + 1)] <= d) ++symbol;
+        const int index = d <= 256 ? d - 1 : 256 + ((d - 1) >> 7);
+        symbols[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(symbol);
+    }
+    return symbols;
+}
+constexpr std::array<std::uint8_t, 512> distanceSymbols = makeDistanceSymbols();
+
+int distanceSymbol(int distance)
+{
+    return distanceSymbols[static_cast<std::size_t>(distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7))];
+}
+
+// How many bytes from `a` and `b` agree, up to `limit`.
+std::size_t agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit)
+{
+    std::size_t n = 0;
+    for (; n + 8 <= limit; n += 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (x != y) return n + static_cast<std::size_t>(__builtin_ctzll(x ^ y) / 8);
+    }
+    while (n < limit && a[n] == b[n]) ++n;
+    return n;
+}
+
+// Huffman code lengths of at most `limit` bits for the symbols counted (0 for those never used),
+// by the two-queue method; where the longest would pass the limit, the counts are flattened and
+// the code made again. One used symbol gets a code of one bit.
+template <std::size_t n>
+void huffmanLengths(const std::array<std::uint32_t, n>& counts, int limit, std::array<std::uint8_t, n>& lengths)
+{
+    std::array<std::uint32_t, n> weights = counts;
+    for (;;) {
+        lengths.fill(0);
+        std::array<std::uint16_t, n> leaves;
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            if (weights[i] > 0) leaves[used++] = static_cast<std::uint16_t>(i);
+        if (used == 0) return;
+        if (used == 1) {
+            lengths[leaves[0]] = 1;
+            return;
+        }
+        std::sort(leaves.begin(), leaves.begin() + static_cast<long>(used),
+                  [&](std::uint16_t a, std::uint16_t b) { return weights[a] != weights[b] ? weights[a] < weights[b] : a < b; });
+        // Nodes 0 to used - 1 are the leaves in order, then the joined ones in the order made.
+        std::array<std::uint64_t, 2 * n> weight;  // only the nodes made are read
+        std::array<std::uint16_t, 2 * n> parent;
+        for (std::size_t i = 0; i < used; ++i) weight[i] = weights[leaves[i]];
+        std::size_t nextLeaf = 0, nextJoined = used, made = used;
+        const auto take = [&] {
+            if (nextLeaf < used && (nextJoined >= made || weight[nextLeaf] <= weight[nextJoined])) return nextLeaf++;
+            return nextJoined++;
+        };
+        while (made < 2 * used - 1) {
+            const std::size_t a = take(), b = take();
+            weight[made] = weight[a] + weight[b];
+            parent[a] = parent[b] = static_cast<std::uint16_t>(made);
+            ++made;
+        }
+        std::array<std::uint8_t, 2 * n> depth;
+        depth[made - 1] = 0;
+        int longest = 0;
+        for (std::size_t node = made - 1; node-- > 0;) {
+            depth[node] = static_cast<std::uint8_t>(depth[parent[node]] + 1);
+            if (node < used) longest = std::max<int>(longest, depth[node]);
+        }
+        if (longest <= limit) {
+            for (std::size_t i = 0; i < used; ++i) lengths[leaves[i]] = depth[i];
+            return;
+        }
+        for (auto& w : weights)
+            if (w > 0) w = (w + 1) / 2;
+    }
+}
+
+constexpr std::array<std::uint8_t, 256> makeByteReversals()
+{
+    std::array<std::uint8_t, 256> table{};
+    for (std::uint32_t b = 0; b < 256; ++b) table[b] = static_cast<std::uint8_t>(reversed(b, 8));
+    return table;
+}
+constexpr std::array<std::uint8_t, 256> byteReversals = makeByteReversals();
+
+// `code`'s low `bits` bits (at most 16) in reverse order.
+std::uint16_t quicklyReversed(std::uint32_t code, int bits)
+{
+    const std::uint32_t whole = static_cast<std::uint32_t>(byteReversals[code & 0xFF]) << 8 | byteReversals[code >> 8 & 0xFF];
+    return static_cast<std::uint16_t>(whole >> (16 - bits));
+}
+
+// The canonical codes of those lengths.
+template <std::size_t n>
+void canonicalCodes(const std::array<std::uint8_t, n>& lengths, Code* codes)
+{
+    std::array<int, 16> perLength{};
+    for (const std::uint8_t length : lengths) ++perLength[length];
+    perLength[0] = 0;
+    std::array<int, 16> next{};
+    int code = 0;
+    for (int bits = 1; bits < 16; ++bits) {
+        code = (code + perLength[static_cast<std::size_t>(bits - 1)]) << 1;
+        next[static_cast<std::size_t>(bits)] = code;
+    }
+    for (std::size_t symbol = 0; symbol < n; ++symbol) {
+        const int length = lengths[symbol];
+        codes[symbol] = {length ? quicklyReversed(static_cast<std::uint32_t>(next[static_cast<std::size_t>(length)]++), length) : std::uint16_t{0},
+                         static_cast<std::uint8_t>(length)};
+    }
+}
+
+}  // namespace
+
+void RowDeflate::start(std::size_t scanlineBytes)
+{
+    scanline_ = scanlineBytes;
+    size_ = 0;
+    tokenCount_ = 0;
+    bitBuffer_ = 0;
+    bitCount_ = 0;
+}
+
+void RowDeflate::add(const std::uint8_t* scanline, int repeat)
+{
+    if (repeat <= 0 || scanline_ == 0) return;
+    const std::size_t bytes = scanline_ * static_cast<std::size_t>(repeat);
+    if (data_.size() < size_ + bytes) data_.resize(std::max(size_ + bytes, 2 * data_.size()));
+    for (int i = 0; i < repeat; ++i, size_ += scanline_) std::memcpy(data_.data() + size_, scanline, scanline_);
+}
+
+// The stream as literals and copies, and how often each symbol comes.
+void RowDeflate::findCopies()
+{
+    literalCounts_.fill(0);
+    distanceCounts_.fill(0);
+    if (tokens_.size() < size_ + 1) tokens_.resize(size_ + 1);
+    if (earlier_.size() < size_) earlier_.resize(size_);
+    tokenCount_ = 0;
+    const std::uint8_t* data = data_.data();
+    const long line = static_cast<long>(scanline_);
+    std::array<long, 1 + 64> distances{};
+    int candidates = 0;
+    distances[static_cast<std::size_t>(candidates++)] = 1;
+    for (long rows = 1; rows <= rowsBack; ++rows)
+        if (const long d = rows * line; d > 1 && d <= window) distances[static_cast<std::size_t>(candidates++)] = d;
+    // Places where four bytes are not all one go into chains by their hash, as they are passed:
+    // where a picture's lines are. A run of one byte is found as a copy from a byte back.
+    std::size_t chained = 0;
+    const auto chain = [&](std::size_t at) {
+        std::uint32_t& head = heads_[hashAt(data + at)];
+        earlier_[at] = head;
+        head = base_ + static_cast<std::uint32_t>(at);
+    };
+    const auto chainUpTo = [&](std::size_t end) {
+        if (end + 4 > size_) end = size_ >= 4 ? size_ - 3 : 0;
+        // Six places at a time from nine bytes: bit 8j of `differ` is set where byte j and the
+        // one after it differ, and four bytes from place p are all one where pairs p to p + 2 agree.
+        for (; chained + 9 <= size_ && chained + 6 <= end; chained += 6) {
+            std::uint64_t here, next;
+            std::memcpy(&here, data + chained, 8);
+            std::memcpy(&next, data + chained + 1, 8);
+            const std::uint64_t differ = here ^ next;
+            if (differ == 0) continue;
+            for (int p = 0; p < 6; ++p)
+                if ((differ >> (8 * p) & 0xFFFFFF) != 0) chain(chained + static_cast<std::size_t>(p));
+        }
+        for (; chained < end; ++chained)
+            if (!(data[chained] == data[chained + 1] && data[chained] == data[chained + 2] && data[chained] == data[chained + 3]))
+                chain(chained);
+    };
+    long last = 0;
+    // The longest copy at `at` up to the longest deflate allows, and its distance: the search
+    // ends at the first that long, so a stretch that repeats costs one compare a copy.
+    const auto longestAt = [&](std::size_t at, long& distance) {
+        const std::size_t limit = std::min<std::size_t>(maximumCopy, size_ - at);
+        std::size_t best = 0;
+        const auto tryDistance = [&](long d) {
+            if (d <= 0 || static_cast<std::size_t>(d) > at || d > window) return;
+            const std::uint8_t* from = data + at - static_cast<std::size_t>(d);
+            // It must agree where the best so far stops to beat it: most distances fail there.
+            if (data[at] != from[0] || data[at + best] != from[best]) return;
+            const std::size_t got = agreeing(data + at, from, limit);
+            if (got > best) {
+                best = got;
+                distance = d;
+            }
+        };
+        tryDistance(last);
+        for (int k = 0; k < candidates && best < limit; ++k)
+            if (distances[static_cast<std::size_t>(k)] != last) tryDistance(distances[static_cast<std::size_t>(k)]);
+        if (best < limit && at + 4 <= size_) {
+            chainUpTo(at);
+            std::uint32_t seen = heads_[hashAt(data + at)];
+            for (long steps = chainLength; steps > 0 && seen >= base_ && best < limit; --steps) {
+                const std::size_t from = seen - base_;
+                if (at - from > static_cast<std::size_t>(window)) break;
+                tryDistance(static_cast<long>(at - from));
+                seen = earlier_[from];
+            }
+        }
+        return best;
+    };
+    std::size_t i = 0;
+    long nextDistance = 0;
+    std::size_t next = 0;  // the longest copy at i, when found a step before
+    bool nextKnown = false;
+    while (i < size_) {
+        long distance = 0;
+        std::size_t best = nextKnown ? next : longestAt(i, distance);
+        if (nextKnown) distance = nextDistance;
+        nextKnown = false;
+        // One step lazy, as zlib's better levels: a literal first when the copy a byte on is longer.
+        if (best >= shortestCopy && best < lazyBelow && i + 1 < size_) {
+            next = longestAt(i + 1, nextDistance);
+            if (next > best + 1) {
+                best = 0;
+                nextKnown = true;
+            }
+        }
+        if (best < shortestCopy) {
+            tokens_[tokenCount_++] = {0, data[i], 0};
+            ++literalCounts_[data[i]];
+            ++i;
+            continue;
+        }
+        last = distance;
+        const auto symbol = static_cast<std::uint8_t>(distanceSymbol(static_cast<int>(distance)));
+        tokens_[tokenCount_++] = {static_cast<std::uint16_t>(best), static_cast<std::uint16_t>(distance), symbol};
+        ++literalCounts_[257u + lengthSymbols[best]];
+        ++distanceCounts_[symbol];
+        i += best;
+    }
+    ++literalCounts_[endOfBlock];
+    if (base_ > UINT32_MAX - 2 * window - size_) {
+        std::fill(heads_.begin(), heads_.end(), 0);
+        base_ = 1;
+    } else {
+        base_ += static_cast<std::uint32_t>(size_);
+    }
+}
+
+void RowDeflate::putBits(std::uint32_t bits, int count)
+{
+    bitBuffer_ |= static_cast<std::uint64_t>(bits) << bitCount_;
+    bitCount_ += count;
+    if (bitCount_ >= 32) {
+        for (int i = 0; i < 4; ++i) *put_++ = static_cast<std::uint8_t>(bitBuffer_ >> (8 * i));
+        bitBuffer_ >>= 32;
+        bitCount_ -= 32;
+    }
+}
+
+void RowDeflate::putTokens(const Code* literals, const Code* distances)
+{
+    for (std::size_t t = 0; t < tokenCount_; ++t) {
+        const Token token = tokens_[t];
+        if (token.length == 0) {
+            putBits(literals[token.value].bits, literals[token.value].length);
+            continue;
+        }
+        const std::size_t lengthSymbol = lengthSymbols[token.length];
+        putBits(literals[257 + lengthSymbol].bits, literals[257 + lengthSymbol].length);
+        putBits(static_cast<std::uint32_t>(token.length - lengthBase[lengthSymbol]), lengthExtra[lengthSymbol]);
+        const std::size_t distanceSym = token.distanceSymbol;
+        putBits(distances[distanceSym].bits, distances[distanceSym].length);
+        putBits(static_cast<std::uint32_t>(token.value - distanceBase[distanceSym]), distanceExtra[distanceSym]);
+    }
+    putBits(literals[endOfBlock].bits, literals[endOfBlock].length);
+}
+
+namespace {
+constexpr std::array<int, 19> runExtra = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 3, 7};
+}
+
+// The dynamic block's header for literalCodes_ and distanceCodes_ made ready to write, and its bits.
+std::size_t RowDeflate::planHeader()
+{
+    int literals = 286, distances = 30;
+    while (literals > 257 && literalCodes_[static_cast<std::size_t>(literals - 1)].length == 0) --literals;
+    while (distances > 1 && distanceCodes_[static_cast<std::size_t>(distances - 1)].length == 0) --distances;
+    header_.literals = literals;
+    header_.distances = distances;
+    std::array<std::uint8_t, 286 + 30> lengths;
+    for (int i = 0; i < literals; ++i) lengths[static_cast<std::size_t>(i)] = literalCodes_[static_cast<std::size_t>(i)].length;
+    for (int i = 0; i < distances; ++i) lengths[static_cast<std::size_t>(literals + i)] = distanceCodes_[static_cast<std::size_t>(i)].length;
+    const int total = literals + distances;
+    // The lengths run-length coded: (symbol, extra bits' value).
+    auto& runs = header_.runs;
+    int runCount = 0;
+    std::array<std::uint32_t, 19> counts{};
+    for (int i = 0; i < total;) {
+        const std::uint8_t length = lengths[static_cast<std::size_t>(i)];
+        int same = 1;
+        while (i + same < total && lengths[static_cast<std::size_t>(i + same)] == length) ++same;
+        if (length == 0 && same >= 11) {
+            const int take = std::min(same, 138);
+            runs[static_cast<std::size_t>(runCount++)] = {18, static_cast<std::uint8_t>(take - 11)};
+            i += take;
+        } else if (length == 0 && same >= 3) {
+            runs[static_cast<std::size_t>(runCount++)] = {17, static_cast<std::uint8_t>(same - 3)};
+            i += same;
+        } else if (length != 0 && same >= 4) {
+            runs[static_cast<std::size_t>(runCount++)] = {length, 0};
+            const int take = std::min(same - 1, 6);
+            runs[static_cast<std::size_t>(runCount++)] = {16, static_cast<std::uint8_t>(take - 3)};
+            i += 1 + take;
+        } else {
+            runs[static_cast<std::size_t>(runCount++)] = {length, 0};
+            ++i;
+        }
+    }
+    header_.runCount = runCount;
+    for (int r = 0; r < runCount; ++r) ++counts[runs[static_cast<std::size_t>(r)].first];
+    huffmanLengths(counts, 7, header_.codeLengths);
+    canonicalCodes(header_.codeLengths, header_.lengthCodes.data());
+    int orderCount = 19;
+    while (orderCount > 4 && header_.codeLengths[static_cast<std::size_t>(lengthCodeOrder[static_cast<std::size_t>(orderCount - 1)])] == 0) --orderCount;
+    header_.orderCount = orderCount;
+    std::size_t bits = 5 + 5 + 4 + 3 * static_cast<std::size_t>(orderCount);
+    for (int r = 0; r < runCount; ++r) {
+        const auto symbol = runs[static_cast<std::size_t>(r)].first;
+        bits += header_.lengthCodes[symbol].length + static_cast<std::size_t>(runExtra[symbol]);
+    }
+    return bits;
+}
+
+void RowDeflate::putHeader()
+{
+    putBits(static_cast<std::uint32_t>(header_.literals - 257), 5);
+    putBits(static_cast<std::uint32_t>(header_.distances - 1), 5);
+    putBits(static_cast<std::uint32_t>(header_.orderCount - 4), 4);
+    for (int k = 0; k < header_.orderCount; ++k)
+        putBits(header_.codeLengths[static_cast<std::size_t>(lengthCodeOrder[static_cast<std::size_t>(k)])], 3);
+    for (int r = 0; r < header_.runCount; ++r) {
+        const auto [symbol, extra] = header_.runs[static_cast<std::size_t>(r)];
+        putBits(header_.lengthCodes[symbol].bits, header_.lengthCodes[symbol].length);
+        if (runExtra[symbol]) putBits(extra, runExtra[symbol]);
+    }
+}
+
+void RowDeflate::finish(std::string& out)
+{
+    findCopies();
+    // Both codes priced; the extra bits of lengths and distances are the same in either.
+    std::array<std::uint8_t, 286> literalLengths;
+    std::array<std::uint8_t, 30> distanceLengths;
+    huffmanLengths(literalCounts_, 15, literalLengths);
+    std::array<std::uint32_t, 30> distanceCounts = distanceCounts_;
+    if (std::all_of(distanceCounts.begin(), distanceCounts.end(), [](std::uint32_t c) { return c == 0; })) distanceCounts[0] = 1;
+    huffmanLengths(distanceCounts, 15, distanceLengths);
+    canonicalCodes(literalLengths, literalCodes_.data());
+    canonicalCodes(distanceLengths, distanceCodes_.data());
+    std::size_t fixedBits = 0, dynamicBits = planHeader(), extraBits = 0;
+    for (std::size_t s = 0; s < literalCounts_.size(); ++s) {
+        fixedBits += literalCounts_[s] * fixedLiterals[s].length;
+        dynamicBits += literalCounts_[s] * literalCodes_[s].length;
+        if (s > endOfBlock) extraBits += literalCounts_[s] * static_cast<std::size_t>(lengthExtra[s - 257]);
+    }
+    for (std::size_t s = 0; s < distanceCounts_.size(); ++s) {
+        fixedBits += distanceCounts_[s] * 5u;
+        dynamicBits += distanceCounts_[s] * distanceCodes_[s].length;
+        extraBits += distanceCounts_[s] * static_cast<std::size_t>(distanceExtra[s]);
+    }
+
+    // Written in place: the two header bytes, the block (its 3 bits, codes and extra bits, and a
+    // last word's worth of slack), the Adler-32.
+    const std::size_t start = out.size();
+    out.resize(start + 2 + (3 + std::min(fixedBits, dynamicBits) + extraBits + 7) / 8 + 4 + 4);
+    put_ = reinterpret_cast<std::uint8_t*>(out.data()) + start;
+    *put_++ = 0x78;  // deflate, a 32 KB window
+    *put_++ = 0x01;  // no dictionary, the fastest level; the pair is a multiple of 31
+    putBits(1, 1);  // the last block
+    if (dynamicBits < fixedBits) {
+        putBits(2, 2);
+        putHeader();
+        putTokens(literalCodes_.data(), distanceCodes_.data());
+    } else {
+        putBits(1, 2);
+        putTokens(fixedLiterals.data(), fixedDistances.data());
+    }
+    for (; bitCount_ > 0; bitCount_ -= 8, bitBuffer_ >>= 8) *put_++ = static_cast<std::uint8_t>(bitBuffer_);
+    bitCount_ = 0;
+    bitBuffer_ = 0;
+    const auto adler = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), data_.data(), static_cast<uInt>(size_)));
+    for (int shift = 24; shift >= 0; shift -= 8) *put_++ = static_cast<std::uint8_t>(adler >> shift);
+    out.resize(static_cast<std::size_t>(reinterpret_cast<char*>(put_) - out.data()));
+}
+
+}  // namespace dialclock
