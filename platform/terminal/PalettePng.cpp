@@ -22,6 +22,11 @@ constexpr int colourTypePalette = 3;
 // time in longer chains than it saves in clearing.
 constexpr int windowBits = 13;
 constexpr int memoryLevel = 6;
+// RowDeflate keeps a whole image, and a place for each of its bytes in its search: the larger
+// images (the whole picture, sent when it is first shown, resized or replaced) go to zlib, whose
+// memory does not grow with them.
+constexpr std::size_t rowCopiesUpTo = 32 * 1024;
+constexpr int largeImageLevel = 6;
 // Rows go to zlib this many bytes at a time: few calls, and a buffer that stays in the cache.
 constexpr std::size_t pieceBytes = 4096;
 
@@ -60,8 +65,11 @@ struct PalettePng::Deflater {
 
 PalettePng::PalettePng(int level)
 {
-    if (level == rowCopies) rows_ = std::make_unique<RowDeflate>();
-    else deflater_ = std::make_unique<Deflater>(level);
+    if (level == rowCopies) {
+        rows_ = std::make_unique<RowDeflate>();
+        rows_->reserve(rowCopiesUpTo);
+    }
+    deflater_ = std::make_unique<Deflater>(level == rowCopies ? largeImageLevel : level);
 }
 
 PalettePng::~PalettePng() = default;
@@ -123,7 +131,8 @@ void PalettePng::start(int width, int height, std::uint16_t colours)
 
     dataOffset_ = file_.size() + 4;
     appendChunkStart("IDAT", 0);  // its length is written when it is known
-    if (rows_) rows_->start(1 + rowBytes_);
+    useRows_ = rows_ && stride * static_cast<std::size_t>(height) <= rowCopiesUpTo;
+    if (useRows_) rows_->start(stride);
     else deflateReset(&deflater_->stream);
 }
 
@@ -220,7 +229,7 @@ void PalettePng::addRows(const ColourIndex* indices, int repeat, int scale)
     const std::size_t stride = 1 + rowBytes_;
     row_[0] = filterNone;
     packRow(indices, std::max(scale, 1), row_.data() + 1);
-    if (rows_) {
+    if (useRows_) {
         rows_->add(row_.data(), repeat);
         rowsAdded_ += repeat;
         return;
@@ -240,7 +249,7 @@ void PalettePng::addRows(const ColourIndex* indices, int repeat, int scale)
 
 std::string_view PalettePng::finish()
 {
-    if (rows_) rows_->finish(file_);
+    if (useRows_) rows_->finish(file_);
     else deflater_->run(piece_.data(), pieceSize_, Z_FINISH, file_);
     pieceSize_ = 0;
     const std::size_t length = file_.size() - dataOffset_ - 4;

@@ -14,8 +14,8 @@ namespace dialclock {
 
 // A PNG of palette colours (colour type 3) written row by row: its palette holds only the colours
 // the image uses, in the order of their indices, and its pixels take the fewest bits that tell
-// those apart (1, 2 or 4). Rows are unfiltered and compressed into one IDAT, by RowDeflate or by
-// zlib at a level (in pieces of some KB).
+// those apart (1, 2 or 4). Rows are unfiltered and compressed into one IDAT: by RowDeflate, up to
+// 32 KB of rows, and above that by zlib at level 6 in pieces of some KB; or by zlib at a level.
 //
 // One writer keeps its compressor and buffers from one image to the next, so once they have grown
 // to the largest image written, writing allocates nothing.
@@ -49,8 +49,9 @@ private:
 
     void packRow(const ColourIndex* indices, int scale, std::uint8_t* packed);
 
-    std::unique_ptr<Deflater> deflater_;  // null: rows_ instead
-    std::unique_ptr<RowDeflate> rows_;
+    std::unique_ptr<Deflater> deflater_;
+    std::unique_ptr<RowDeflate> rows_;  // null: zlib for every image
+    bool useRows_ = false;              // this image goes through rows_
     std::string file_;
     std::vector<std::uint8_t> row_;    // the filter byte and the packed pixels
     std::vector<std::uint8_t> piece_;  // rows gathered for zlib's next call

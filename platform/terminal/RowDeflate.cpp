@@ -204,6 +204,13 @@ void canonicalCodes(const std::array<std::uint8_t, n>& lengths, Code* codes)
 
 }  // namespace
 
+void RowDeflate::reserve(std::size_t bytes)
+{
+    data_.reserve(bytes);
+    tokens_.reserve(bytes + 1);
+    earlier_.reserve(bytes);
+}
+
 void RowDeflate::start(std::size_t scanlineBytes)
 {
     scanline_ = scanlineBytes;
@@ -217,7 +224,7 @@ void RowDeflate::add(const std::uint8_t* scanline, int repeat)
 {
     if (repeat <= 0 || scanline_ == 0) return;
     const std::size_t bytes = scanline_ * static_cast<std::size_t>(repeat);
-    if (data_.size() < size_ + bytes) data_.resize(std::max(size_ + bytes, 2 * data_.size()));
+    if (data_.size() < size_ + bytes) data_.resize(size_ + bytes);
     for (int i = 0; i < repeat; ++i, size_ += scanline_) std::memcpy(data_.data() + size_, scanline, scanline_);
 }
 

@@ -24,6 +24,8 @@ namespace dialclock {
 // image, writing allocates nothing but what `out` needs.
 class RowDeflate {
 public:
+    // Room for streams of up to `bytes` bytes, so that none of them allocates.
+    void reserve(std::size_t bytes);
     // Starts a stream of scanlines of `scanlineBytes` bytes each.
     void start(std::size_t scanlineBytes);
     // The next `repeat` scanlines, each these bytes.
