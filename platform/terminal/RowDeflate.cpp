@@ -87,11 +87,10 @@ std::size_t hashAt(const std::uint8_t* at)
 constexpr std::array<std::uint8_t, 512> makeDistanceSymbols()
 {
     std::array<std::uint8_t, 512> symbols{};
-    for (int d = 1; d <= 32768; ++d) {
-        int symbol = 0;
-        while (symbol + 1 < 30 && distanceBase[static_cast<std::size_t>(symbol + 1)] <= d) ++symbol;
-        const int index = d <= 256 ? d - 1 : 256 + ((d - 1) >> 7);
-        symbols[static_cast<std::size_t>(index)] = static_cast<std::uint8_t>(symbol);
+    for (std::size_t symbol = 0; symbol < distanceBase.size(); ++symbol) {
+        const int end = symbol + 1 < distanceBase.size() ? distanceBase[symbol + 1] : 32769;
+        for (int d = distanceBase[symbol]; d < end; d += d <= 256 ? 1 : 128)
+            symbols[static_cast<std::size_t>(d <= 256 ? d - 1 : 256 + ((d - 1) >> 7))] = static_cast<std::uint8_t>(symbol);
     }
     return symbols;
 }
