@@ -75,12 +75,16 @@ constexpr std::array<std::uint8_t, 259> makeLengthSymbols()
 }
 constexpr std::array<std::uint8_t, 259> lengthSymbols = makeLengthSymbols();
 
-std::size_t hashAt(const std::uint8_t* at)
+}  // namespace
+
+std::size_t RowDeflate::hashAt(const std::uint8_t* at)
 {
     std::uint32_t v;
     std::memcpy(&v, at, 4);
-    return (v * 2654435761u) >> (32 - 12);
+    return (v * 2654435761u) >> (32 - hashBits);
 }
+
+namespace {
 
 // Each distance's symbol: distances 1 to 256 by themselves, longer ones by 128 at a time (every
 // symbol from 16 on spans a multiple of 128), as zlib keeps them.

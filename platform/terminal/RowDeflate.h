@@ -39,6 +39,11 @@ public:
     };
 
 private:
+    // The hash of four bytes: 1024 places, 4 KB, which a second's sleep leaves mostly out of the
+    // cache; the clock's pictures fill few of them.
+    static constexpr int hashBits = 10;
+    static std::size_t hashAt(const std::uint8_t* at);
+
     struct Token {
         std::uint16_t length;    // 0: a literal
         std::uint16_t value;     // the literal, or the copy's distance
@@ -67,7 +72,7 @@ private:
     std::array<std::uint32_t, 30> distanceCounts_{};
     std::array<Code, 286> literalCodes_{};
     std::array<Code, 30> distanceCodes_{};
-    std::vector<std::uint32_t> heads_ = std::vector<std::uint32_t>(4096);  // by hash of 4 bytes: base_ + where last seen
+    std::vector<std::uint32_t> heads_ = std::vector<std::uint32_t>(std::size_t{1} << hashBits);  // by hash of 4 bytes: base_ + where last seen
     std::vector<std::uint32_t> earlier_;  // for each place chained, the one before it with its hash
     std::uint32_t base_ = 1;  // where this stream's first byte counts from in heads_ and earlier_
     Header header_;
