@@ -4,12 +4,18 @@
 // encoder's does, so places it remembers from one stream must not be copied in the next.
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "clock/RunClock.h"
+#include "clock/StartUp.h"
+#include "platform/memory/MemoryPlatform.h"
+#include "platform/terminal/DamageRectangles.h"
+#include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/RowDeflate.h"
 
 namespace dialclock {
@@ -87,6 +93,43 @@ TEST(RowDeflateTest, ZlibReadsBackEveryKindOfScanline)
         std::string stream;
         writer.finish(stream);
         EXPECT_EQ(inflated(stream, expected.size()), expected);
+    }
+}
+
+// What the writer is for: the clock's own changes each second, as kitty's edits and as patches,
+// at 1 x and 2 x, must come to no more than zlib's level 6 makes of the same PNGs (they come to
+// 0.98-0.99 of it). Without its chain of the places where the picture is not one colour, they
+// come to more.
+TEST(RowDeflateTest, TheClocksChangesTakeNoMoreThanZlibsLevelSix)
+{
+    for (const int scale : {1, 2}) {
+        for (const bool patches : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "scale " << scale << (patches ? ", patches" : ", edits"));
+            MemoryPlatform platform;
+            startUp(platform.state);
+            platform.screen->clearDamage();
+            KittyEncoder ours(PalettePng::rowCopies), zlibs(6);
+            std::string oursOut, zlibsOut;
+            std::vector<Rect> areas;
+            for (int second = 0; second < 90; ++second) {
+                platform.clock.advance(std::chrono::seconds(1));
+                drawRedrawPass(platform.state, readClock(platform.clock.peek()));
+                cheapestDamageRectangles(platform.screen->damage(), patches ? 8 : 4, 4096, areas);
+                for (const Rect& area : areas) {
+                    if (patches) {
+                        const Rect enlarged{area.x * scale, area.y * scale, area.width * scale, area.height * scale};
+                        ours.placeEnlarged(oursOut, *platform.screen, enlarged, scale, 3, -999);
+                        zlibs.placeEnlarged(zlibsOut, *platform.screen, enlarged, scale, 3, -999);
+                    } else {
+                        ours.edit(oursOut, *platform.screen, area, scale, 1);
+                        zlibs.edit(zlibsOut, *platform.screen, area, scale, 1);
+                    }
+                }
+                platform.screen->clearDamage();
+            }
+            ASSERT_GT(zlibsOut.size(), 10000u);
+            EXPECT_LE(oursOut.size(), zlibsOut.size()) << "zlib's level 6: " << zlibsOut.size() << " bytes";
+        }
     }
 }
 
