@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/terminal/PixelWords.h"
@@ -122,16 +123,42 @@ std::size_t agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t l
 // Huffman code lengths of at most `limit` bits for the symbols counted (0 for those never used),
 // by the two-queue method; where the longest would pass the limit, the counts are flattened and
 // the code made again. One used symbol gets a code of one bit.
+// The symbols counted, in order.
 template <std::size_t n>
-void huffmanLengths(const std::array<std::uint32_t, n>& counts, int limit, std::array<std::uint8_t, n>& lengths)
+struct UsedSymbols {
+    std::array<std::uint16_t, n> symbols;
+    std::size_t count = 0;
+};
+
+template <std::size_t n>
+UsedSymbols<n> usedIn(const std::array<std::uint32_t, n>& counts)
 {
-    std::array<std::uint32_t, n> weights = counts;
+    UsedSymbols<n> used;
+    for (std::size_t i = 0; i < n; ++i)
+        if (counts[i] > 0) used.symbols[used.count++] = static_cast<std::uint16_t>(i);
+    return used;
+}
+
+// The same from a bit for each symbol counted.
+template <std::size_t n, std::size_t words>
+UsedSymbols<n> usedIn(const std::array<std::uint64_t, words>& bits)
+{
+    UsedSymbols<n> used;
+    for (std::size_t w = 0; w < words; ++w)
+        for (std::uint64_t word = bits[w]; word != 0; word &= word - 1)
+            used.symbols[used.count++] = static_cast<std::uint16_t>(64 * w + static_cast<std::size_t>(std::countr_zero(word)));
+    return used;
+}
+
+template <std::size_t n>
+void huffmanLengths(const std::array<std::uint32_t, n>& counts, const UsedSymbols<n>& symbols, int limit, std::array<std::uint8_t, n>& lengths)
+{
+    std::array<std::uint32_t, n> weights;  // only the symbols used are read
+    for (std::size_t k = 0; k < symbols.count; ++k) weights[symbols.symbols[k]] = counts[symbols.symbols[k]];
     for (;;) {
         lengths.fill(0);
-        std::array<std::uint16_t, n> leaves;
-        std::size_t used = 0;
-        for (std::size_t i = 0; i < n; ++i)
-            if (weights[i] > 0) leaves[used++] = static_cast<std::uint16_t>(i);
+        std::array<std::uint16_t, n> leaves = symbols.symbols;
+        const std::size_t used = symbols.count;
         if (used == 0) return;
         if (used == 1) {
             lengths[leaves[0]] = 1;
@@ -165,8 +192,7 @@ void huffmanLengths(const std::array<std::uint32_t, n>& counts, int limit, std::
             for (std::size_t i = 0; i < used; ++i) lengths[leaves[i]] = depth[i];
             return;
         }
-        for (auto& w : weights)
-            if (w > 0) w = (w + 1) / 2;
+        for (std::size_t k = 0; k < used; ++k) weights[symbols.symbols[k]] = (weights[symbols.symbols[k]] + 1) / 2;
     }
 }
 
@@ -187,20 +213,21 @@ std::uint16_t quicklyReversed(std::uint32_t code, int bits)
 
 // The canonical codes of those lengths.
 template <std::size_t n>
-void canonicalCodes(const std::array<std::uint8_t, n>& lengths, Code* codes)
+void canonicalCodes(const std::array<std::uint8_t, n>& lengths, const UsedSymbols<n>& symbols, Code* codes)
 {
     std::array<int, 16> perLength{};
-    for (const std::uint8_t length : lengths) ++perLength[length];
-    perLength[0] = 0;
+    for (std::size_t k = 0; k < symbols.count; ++k) ++perLength[lengths[symbols.symbols[k]]];
     std::array<int, 16> next{};
     int code = 0;
     for (int bits = 1; bits < 16; ++bits) {
         code = (code + perLength[static_cast<std::size_t>(bits - 1)]) << 1;
         next[static_cast<std::size_t>(bits)] = code;
     }
-    for (std::size_t symbol = 0; symbol < n; ++symbol) {
+    std::fill(codes, codes + n, Code{});
+    for (std::size_t k = 0; k < symbols.count; ++k) {
+        const std::size_t symbol = symbols.symbols[k];
         const int length = lengths[symbol];
-        codes[symbol] = {length ? quicklyReversed(static_cast<std::uint32_t>(next[static_cast<std::size_t>(length)]++), length) : std::uint16_t{0},
+        codes[symbol] = {quicklyReversed(static_cast<std::uint32_t>(next[static_cast<std::size_t>(length)]++), length),
                          static_cast<std::uint8_t>(length)};
     }
 }
@@ -236,6 +263,11 @@ void RowDeflate::findCopies()
 {
     literalCounts_.fill(0);
     distanceCounts_.fill(0);
+    literalsUsed_.fill(0);
+    distancesUsed_.fill(0);
+    const auto countLiteral = [&](std::size_t symbol) {
+        if (literalCounts_[symbol]++ == 0) literalsUsed_[symbol / 64] |= std::uint64_t{1} << (symbol % 64);
+    };
     if (tokens_.size() < size_ + 1) tokens_.resize(size_ + 1);
     if (earlier_.size() < size_) earlier_.resize(size_);
     tokenCount_ = 0;
@@ -322,18 +354,18 @@ void RowDeflate::findCopies()
         }
         if (best < shortestCopy) {
             tokens_[tokenCount_++] = {0, data[i], 0};
-            ++literalCounts_[data[i]];
+            countLiteral(data[i]);
             ++i;
             continue;
         }
         last = distance;
         const auto symbol = static_cast<std::uint8_t>(distanceSymbol(static_cast<int>(distance)));
         tokens_[tokenCount_++] = {static_cast<std::uint16_t>(best), static_cast<std::uint16_t>(distance), symbol};
-        ++literalCounts_[257u + lengthSymbols[best]];
-        ++distanceCounts_[symbol];
+        countLiteral(257u + lengthSymbols[best]);
+        if (distanceCounts_[symbol]++ == 0) distancesUsed_[0] |= std::uint64_t{1} << symbol;
         i += best;
     }
-    ++literalCounts_[endOfBlock];
+    countLiteral(endOfBlock);
     if (base_ > UINT32_MAX - 2 * window - size_) {
         std::fill(heads_.begin(), heads_.end(), 0);
         base_ = 1;
@@ -414,8 +446,9 @@ std::size_t RowDeflate::planHeader()
     }
     header_.runCount = runCount;
     for (int r = 0; r < runCount; ++r) ++counts[runs[static_cast<std::size_t>(r)].first];
-    huffmanLengths(counts, 7, header_.codeLengths);
-    canonicalCodes(header_.codeLengths, header_.lengthCodes.data());
+    const UsedSymbols<19> lengthSymbolsUsed = usedIn(counts);
+    huffmanLengths(counts, lengthSymbolsUsed, 7, header_.codeLengths);
+    canonicalCodes(header_.codeLengths, lengthSymbolsUsed, header_.lengthCodes.data());
     int orderCount = 19;
     while (orderCount > 4 && header_.codeLengths[static_cast<std::size_t>(lengthCodeOrder[static_cast<std::size_t>(orderCount - 1)])] == 0) --orderCount;
     header_.orderCount = orderCount;
@@ -447,33 +480,39 @@ void RowDeflate::finish(std::string& out)
     // Both codes priced; the extra bits of lengths and distances are the same in either.
     std::array<std::uint8_t, 286> literalLengths;
     std::array<std::uint8_t, 30> distanceLengths;
-    huffmanLengths(literalCounts_, 15, literalLengths);
-    std::array<std::uint32_t, 30> distanceCounts = distanceCounts_;
-    if (std::all_of(distanceCounts.begin(), distanceCounts.end(), [](std::uint32_t c) { return c == 0; })) distanceCounts[0] = 1;
-    huffmanLengths(distanceCounts, 15, distanceLengths);
-    canonicalCodes(literalLengths, literalCodes_.data());
-    canonicalCodes(distanceLengths, distanceCodes_.data());
+    const UsedSymbols<286> literals = usedIn<286>(literalsUsed_);
+    huffmanLengths(literalCounts_, literals, 15, literalLengths);
+    // A block with no copies still gives one distance a code.
+    if (distancesUsed_[0] == 0) distanceCounts_[0] = 1;
+    const UsedSymbols<30> distances = usedIn<30>(distancesUsed_[0] == 0 ? std::array<std::uint64_t, 1>{1} : distancesUsed_);
+    huffmanLengths(distanceCounts_, distances, 15, distanceLengths);
+    if (distancesUsed_[0] == 0) distanceCounts_[0] = 0;
+    canonicalCodes(literalLengths, literals, literalCodes_.data());
+    canonicalCodes(distanceLengths, distances, distanceCodes_.data());
     std::size_t fixedBits = 0, dynamicBits = planHeader(), extraBits = 0;
-    for (std::size_t s = 0; s < literalCounts_.size(); ++s) {
+    for (std::size_t k = 0; k < literals.count; ++k) {
+        const std::size_t s = literals.symbols[k];
         fixedBits += literalCounts_[s] * fixedLiterals[s].length;
         dynamicBits += literalCounts_[s] * literalCodes_[s].length;
         if (s > endOfBlock) extraBits += literalCounts_[s] * static_cast<std::size_t>(lengthExtra[s - 257]);
     }
-    for (std::size_t s = 0; s < distanceCounts_.size(); ++s) {
+    for (std::size_t k = 0; k < distances.count; ++k) {
+        const std::size_t s = distances.symbols[k];
         fixedBits += distanceCounts_[s] * 5u;
         dynamicBits += distanceCounts_[s] * distanceCodes_[s].length;
         extraBits += distanceCounts_[s] * static_cast<std::size_t>(distanceExtra[s]);
     }
+    const bool dynamic = dynamicBits < fixedBits;
 
     // Written in place: the two header bytes, the block (its 3 bits, codes and extra bits, and a
     // last word's worth of slack), the Adler-32.
     const std::size_t start = out.size();
-    out.resize(start + 2 + (3 + std::min(fixedBits, dynamicBits) + extraBits + 7) / 8 + 4 + 4);
+    out.resize(start + 2 + (3 + (dynamic ? dynamicBits : fixedBits) + extraBits + 7) / 8 + 4 + 4);
     put_ = reinterpret_cast<std::uint8_t*>(out.data()) + start;
     *put_++ = 0x78;  // deflate, a 32 KB window
     *put_++ = 0x01;  // no dictionary, the fastest level; the pair is a multiple of 31
     putBits(1, 1);  // the last block
-    if (dynamicBits < fixedBits) {
+    if (dynamic) {
         putBits(2, 2);
         putHeader();
         putTokens(literalCodes_.data(), distanceCodes_.data());

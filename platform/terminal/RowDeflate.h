@@ -70,6 +70,8 @@ private:
     std::size_t tokenCount_ = 0;
     std::array<std::uint32_t, 286> literalCounts_{};
     std::array<std::uint32_t, 30> distanceCounts_{};
+    std::array<std::uint64_t, 5> literalsUsed_{};   // a bit for each literal and length symbol counted
+    std::array<std::uint64_t, 1> distancesUsed_{};  // and for each distance symbol
     std::array<Code, 286> literalCodes_{};
     std::array<Code, 30> distanceCodes_{};
     std::vector<std::uint32_t> heads_ = std::vector<std::uint32_t>(std::size_t{1} << hashBits);  // by hash of 4 bytes: base_ + where last seen
