@@ -1,7 +1,8 @@
 // What a kitty terminal costs the clock each second: one redraw pass and its changes encoded, as
-// frame edits (kitty) or as patches (other terminals with its protocol), by the clock's own deflate (0) or zlib at levels 1 to 9,
-// with the picture shown as it is or enlarged twice (a window of 1280 x 960 pixels or more), with
-// the pixels of the rectangles encoded (screen pixels) and the bytes sent.
+// frame edits (kitty) or as patches (other terminals with its protocol), by the clock's own
+// deflate (0) or zlib at levels 1 to 9, with the picture shown as it is or enlarged twice (a
+// window of 1280 x 960 pixels or more), with the pixels of the rectangles encoded (screen pixels)
+// and the bytes sent.
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ void kittyEditsPass(benchmark::State& state) { kittyPass<false, false>(state); }
 void kittyPatchesPass(benchmark::State& state) { kittyPass<true, false>(state); }
 void kittyEditsCheapestPass(benchmark::State& state) { kittyPass<false, true>(state); }
 void kittyPatchesCheapestPass(benchmark::State& state) { kittyPass<true, true>(state); }
-// Arguments: the compressor (0 the clock's own, else zlib's level), the band height in rows, the merge allowance in pixels, the scale.
+// Arguments: the compressor (0 the clock's own, else zlib's level), the band height in rows, the
+// merge allowance in pixels, the scale.
 BENCHMARK(kittyEditsPass)
     ->ArgsProduct({{1, 3, 6, 9}, {16}, {defaultMergeAllowance}, {1, 2}})
     ->ArgsProduct({{KittyEncoder::defaultLevel}, {1, 4}, {0, 512, defaultMergeAllowance}, {2}})

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/terminal/PixelWords.h"
+#include "platform/terminal/RowDeflate.h"
 
 namespace dialclock {
 

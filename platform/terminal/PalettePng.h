@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/terminal/RowDeflate.h"
 #include "screen/Colour.h"
 
 namespace dialclock {
+
+class RowDeflate;
 
 // A PNG of palette colours (colour type 3) written row by row: its palette holds only the colours
 // the image uses, in the order of their indices, and its pixels take the fewest bits that tell

@@ -42,6 +42,13 @@ inline std::uint64_t nonZeroBytes(std::uint64_t word)
 // 0xFF in each byte where `a` and `b` differ, 0 in the others.
 inline std::uint64_t differingBytes(std::uint64_t a, std::uint64_t b) { return (nonZeroBytes(a ^ b) >> 7) * 0xFF; }
 
+// The first of eight pixels, in memory's order, where words `a` and `b` differ (they must).
+inline int firstDifferingPixel(std::uint64_t a, std::uint64_t b)
+{
+    const std::uint64_t differ = a ^ b;
+    return (std::endian::native == std::endian::little ? std::countr_zero(differ) : std::countl_zero(differ)) / 8;
+}
+
 // Which of eight pixels the lowest bit set in a word of top bits from nonZeroBytes stands for.
 inline int pixelOfLowestByte(std::uint64_t topBits)
 {

@@ -16,10 +16,8 @@ constexpr int maximumCopy = 258;
 constexpr int shortestCopy = 3;
 constexpr long window = 32768;
 constexpr int endOfBlock = 256;
-constexpr long rowsBack = 2;  // copies of the rows above: at 2x the row repeated and the row before
 constexpr long chainLength = 16;  // places of the same hash tried at most
 constexpr std::size_t lazyBelow = 16;  // a copy this short is checked against the one a byte on
-//  // a copy this short is checked against the one a byte on  // of those, the ones also looked for shifted
 
 // Deflate's length symbols 257 to 285: the shortest length of each, and its extra bits.
 constexpr std::array<int, 29> lengthBase = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
@@ -76,17 +74,6 @@ constexpr std::array<std::uint8_t, 259> makeLengthSymbols()
 }
 constexpr std::array<std::uint8_t, 259> lengthSymbols = makeLengthSymbols();
 
-}  // namespace
-
-std::size_t RowDeflate::hashAt(const std::uint8_t* at)
-{
-    std::uint32_t v;
-    std::memcpy(&v, at, 4);
-    return (v * 2654435761u) >> (32 - hashBits);
-}
-
-namespace {
-
 // Each distance's symbol: distances 1 to 256 by themselves, longer ones by 128 at a time (every
 // symbol from 16 on spans a multiple of 128), as zlib keeps them.
 constexpr std::array<std::uint8_t, 512> makeDistanceSymbols()
@@ -111,18 +98,13 @@ std::size_t agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t l
 {
     std::size_t n = 0;
     for (; n + 8 <= limit; n += 8) {
-        std::uint64_t x = 0, y = 0;
-        std::memcpy(&x, a + n, 8);
-        std::memcpy(&y, b + n, 8);
-        if (x != y) return n + static_cast<std::size_t>(__builtin_ctzll(x ^ y) / 8);
+        const std::uint64_t x = eightPixels(a + n), y = eightPixels(b + n);
+        if (x != y) return n + static_cast<std::size_t>(firstDifferingPixel(x, y));
     }
     while (n < limit && a[n] == b[n]) ++n;
     return n;
 }
 
-// Huffman code lengths of at most `limit` bits for the symbols counted (0 for those never used),
-// by the two-queue method; where the longest would pass the limit, the counts are flattened and
-// the code made again. One used symbol gets a code of one bit.
 // The symbols counted, in order.
 template <std::size_t n>
 struct UsedSymbols {
@@ -150,6 +132,9 @@ UsedSymbols<n> usedIn(const std::array<std::uint64_t, words>& bits)
     return used;
 }
 
+// Huffman code lengths of at most `limit` bits for the symbols used (0 for the others), by the
+// two-queue method; where the longest would pass the limit, the counts are flattened and the code
+// made again. One used symbol gets a code of one bit.
 template <std::size_t n>
 void huffmanLengths(const std::array<std::uint32_t, n>& counts, const UsedSymbols<n>& symbols, int limit, std::array<std::uint8_t, n>& lengths)
 {
@@ -234,6 +219,13 @@ void canonicalCodes(const std::array<std::uint8_t, n>& lengths, const UsedSymbol
 
 }  // namespace
 
+std::size_t RowDeflate::hashAt(const std::uint8_t* at)
+{
+    std::uint32_t v;
+    std::memcpy(&v, at, 4);
+    return (v * 2654435761u) >> (32 - hashBits);
+}
+
 void RowDeflate::reserve(std::size_t bytes)
 {
     data_.reserve(bytes);
@@ -273,14 +265,13 @@ void RowDeflate::findCopies()
     tokenCount_ = 0;
     const std::uint8_t* data = data_.data();
     const long line = static_cast<long>(scanline_);
-    std::array<long, 1 + 64> distances{};
-    int candidates = 0;
-    distances[static_cast<std::size_t>(candidates++)] = 1;
-    for (long rows = 1; rows <= rowsBack; ++rows)
-        if (const long d = rows * line; d > 1 && d <= window) distances[static_cast<std::size_t>(candidates++)] = d;
+    // A run, and the rows above: at 2 x the row repeated and the row before.
+    const std::array<long, 3> distances = {1, line, 2 * line};
     // Places where four bytes are not all one go into chains by their hash, as they are passed:
     // where a picture's lines are. A run of one byte is found as a copy from a byte back.
     std::size_t chained = 0;
+    std::array<std::uint64_t, 6> threePairs;  // the bytes of pairs p to p + 2 in a word
+    for (std::size_t p = 0; p < threePairs.size(); ++p) threePairs[p] = firstPixels(static_cast<int>(p) + 3) & ~firstPixels(static_cast<int>(p));
     const auto chain = [&](std::size_t at) {
         std::uint32_t& head = heads_[hashAt(data + at)];
         earlier_[at] = head;
@@ -288,16 +279,14 @@ void RowDeflate::findCopies()
     };
     const auto chainUpTo = [&](std::size_t end) {
         if (end + 4 > size_) end = size_ >= 4 ? size_ - 3 : 0;
-        // Six places at a time from nine bytes: bit 8j of `differ` is set where byte j and the
-        // one after it differ, and four bytes from place p are all one where pairs p to p + 2 agree.
+        // Six places at a time from nine bytes: byte j of `differ` is not zero where byte j and
+        // the one after it differ, and four bytes from place p are all one where pairs p to p + 2
+        // agree.
         for (; chained + 9 <= size_ && chained + 6 <= end; chained += 6) {
-            std::uint64_t here, next;
-            std::memcpy(&here, data + chained, 8);
-            std::memcpy(&next, data + chained + 1, 8);
-            const std::uint64_t differ = here ^ next;
+            const std::uint64_t differ = eightPixels(data + chained) ^ eightPixels(data + chained + 1);
             if (differ == 0) continue;
-            for (int p = 0; p < 6; ++p)
-                if ((differ >> (8 * p) & 0xFFFFFF) != 0) chain(chained + static_cast<std::size_t>(p));
+            for (std::size_t p = 0; p < 6; ++p)
+                if ((differ & threePairs[p]) != 0) chain(chained + p);
         }
         for (; chained < end; ++chained)
             if (!(data[chained] == data[chained + 1] && data[chained] == data[chained + 2] && data[chained] == data[chained + 3]))
@@ -321,8 +310,8 @@ void RowDeflate::findCopies()
             }
         };
         tryDistance(last);
-        for (int k = 0; k < candidates && best < limit; ++k)
-            if (distances[static_cast<std::size_t>(k)] != last) tryDistance(distances[static_cast<std::size_t>(k)]);
+        for (std::size_t k = 0; k < distances.size() && best < limit; ++k)
+            if (distances[k] != last) tryDistance(distances[k]);
         if (best < limit && at + 4 <= size_) {
             chainUpTo(at);
             std::uint32_t seen = heads_[hashAt(data + at)];
@@ -482,11 +471,9 @@ void RowDeflate::finish(std::string& out)
     std::array<std::uint8_t, 30> distanceLengths;
     const UsedSymbols<286> literals = usedIn<286>(literalsUsed_);
     huffmanLengths(literalCounts_, literals, 15, literalLengths);
-    // A block with no copies still gives one distance a code.
-    if (distancesUsed_[0] == 0) distanceCounts_[0] = 1;
-    const UsedSymbols<30> distances = usedIn<30>(distancesUsed_[0] == 0 ? std::array<std::uint64_t, 1>{1} : distancesUsed_);
+    UsedSymbols<30> distances = usedIn<30>(distancesUsed_);
+    if (distances.count == 0) distances.symbols[distances.count++] = 0;  // a block with no copies still codes a distance
     huffmanLengths(distanceCounts_, distances, 15, distanceLengths);
-    if (distancesUsed_[0] == 0) distanceCounts_[0] = 0;
     canonicalCodes(literalLengths, literals, literalCodes_.data());
     canonicalCodes(distanceLengths, distances, distanceCodes_.data());
     std::size_t fixedBits = 0, dynamicBits = planHeader(), extraBits = 0;

@@ -80,7 +80,8 @@ TEST(SixelEncoderTest, DefinesTheRegistersOfItsColoursOnlyAndKeepsPixelsBelowThe
 }
 
 // Each byte's mask depends on that byte alone, whatever its neighbours hold: bytes next to 0x80,
-// 0x7F and 0xFF are where a carry from one byte into the next would show.
+// 0x7F and 0xFF are where a carry from one byte into the next would show. The first pixel two
+// words differ in is the first in memory's order.
 TEST(PixelWordsTest, ByteMasksFollowEachPixelAlone)
 {
     const std::vector<std::array<ColourIndex, 8>> rows = {
@@ -100,6 +101,10 @@ TEST(PixelWordsTest, ByteMasksFollowEachPixelAlone)
                 const auto first = static_cast<std::size_t>(std::find_if(a.begin(), a.end(), [](ColourIndex p) { return p != 0; }) - a.begin());
                 const int lowest = pixelOfLowestByte(topBits);
                 EXPECT_TRUE(std::endian::native == std::endian::little ? std::size_t(lowest) == first : a[static_cast<std::size_t>(lowest)] != 0);
+            }
+            if (a != b) {
+                const auto firstDiffering = static_cast<int>(std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin());
+                EXPECT_EQ(firstDifferingPixel(eightPixels(a.data()), eightPixels(b.data())), firstDiffering);
             }
         }
 }
