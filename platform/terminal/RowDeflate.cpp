@@ -105,12 +105,8 @@ std::size_t agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t l
     return n;
 }
 
-// The symbols counted, in order.
 template <std::size_t n>
-struct UsedSymbols {
-    std::array<std::uint16_t, n> symbols;
-    std::size_t count = 0;
-};
+using UsedSymbols = RowDeflate::UsedSymbols<n>;
 
 template <std::size_t n>
 UsedSymbols<n> usedIn(const std::array<std::uint32_t, n>& counts)
@@ -132,16 +128,15 @@ UsedSymbols<n> usedIn(const std::array<std::uint64_t, words>& bits)
     return used;
 }
 
-// Huffman code lengths of at most `limit` bits for the symbols used (0 for the others), by the
-// two-queue method; where the longest would pass the limit, the counts are flattened and the code
-// made again. One used symbol gets a code of one bit.
+// Huffman code lengths of at most `limit` bits for the symbols used (the others' are left as they
+// are), by the two-queue method; where the longest would pass the limit, the counts are flattened
+// and the code made again. One used symbol gets a code of one bit.
 template <std::size_t n>
 void huffmanLengths(const std::array<std::uint32_t, n>& counts, const UsedSymbols<n>& symbols, int limit, std::array<std::uint8_t, n>& lengths)
 {
     std::array<std::uint32_t, n> weights;  // only the symbols used are read
     for (std::size_t k = 0; k < symbols.count; ++k) weights[symbols.symbols[k]] = counts[symbols.symbols[k]];
     for (;;) {
-        lengths.fill(0);
         std::array<std::uint16_t, n> leaves = symbols.symbols;
         const std::size_t used = symbols.count;
         if (used == 0) return;
@@ -196,7 +191,7 @@ std::uint16_t quicklyReversed(std::uint32_t code, int bits)
     return static_cast<std::uint16_t>(whole >> (16 - bits));
 }
 
-// The canonical codes of those lengths.
+// The canonical codes of those lengths, for the symbols used; the others' are left as they are.
 template <std::size_t n>
 void canonicalCodes(const std::array<std::uint8_t, n>& lengths, const UsedSymbols<n>& symbols, Code* codes)
 {
@@ -208,7 +203,6 @@ void canonicalCodes(const std::array<std::uint8_t, n>& lengths, const UsedSymbol
         code = (code + perLength[static_cast<std::size_t>(bits - 1)]) << 1;
         next[static_cast<std::size_t>(bits)] = code;
     }
-    std::fill(codes, codes + n, Code{});
     for (std::size_t k = 0; k < symbols.count; ++k) {
         const std::size_t symbol = symbols.symbols[k];
         const int length = lengths[symbol];
@@ -397,45 +391,58 @@ constexpr std::array<int, 19> runExtra = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 }
 
 // The dynamic block's header for literalCodes_ and distanceCodes_ made ready to write, and its bits.
-std::size_t RowDeflate::planHeader()
+// The code lengths are zero but at the symbols used, so they are run-length coded from those: a
+// gap between two is a run of zeros.
+std::size_t RowDeflate::planHeader(const UsedSymbols<286>& literalsUsed, const UsedSymbols<30>& distancesUsed)
 {
-    int literals = 286, distances = 30;
-    while (literals > 257 && literalCodes_[static_cast<std::size_t>(literals - 1)].length == 0) --literals;
-    while (distances > 1 && distanceCodes_[static_cast<std::size_t>(distances - 1)].length == 0) --distances;
+    const int literals = std::max(257, literalsUsed.symbols[literalsUsed.count - 1] + 1);
+    const int distances = distancesUsed.symbols[distancesUsed.count - 1] + 1;
     header_.literals = literals;
     header_.distances = distances;
-    std::array<std::uint8_t, 286 + 30> lengths;
-    for (int i = 0; i < literals; ++i) lengths[static_cast<std::size_t>(i)] = literalCodes_[static_cast<std::size_t>(i)].length;
-    for (int i = 0; i < distances; ++i) lengths[static_cast<std::size_t>(literals + i)] = distanceCodes_[static_cast<std::size_t>(i)].length;
-    const int total = literals + distances;
     // The lengths run-length coded: (symbol, extra bits' value).
     auto& runs = header_.runs;
     int runCount = 0;
-    std::array<std::uint32_t, 19> counts{};
-    for (int i = 0; i < total;) {
-        const std::uint8_t length = lengths[static_cast<std::size_t>(i)];
-        int same = 1;
-        while (i + same < total && lengths[static_cast<std::size_t>(i + same)] == length) ++same;
-        if (length == 0 && same >= 11) {
-            const int take = std::min(same, 138);
-            runs[static_cast<std::size_t>(runCount++)] = {18, static_cast<std::uint8_t>(take - 11)};
-            i += take;
-        } else if (length == 0 && same >= 3) {
-            runs[static_cast<std::size_t>(runCount++)] = {17, static_cast<std::uint8_t>(same - 3)};
-            i += same;
-        } else if (length != 0 && same >= 4) {
-            runs[static_cast<std::size_t>(runCount++)] = {length, 0};
+    const auto putZeros = [&](int same) {
+        for (; same >= 11; same -= std::min(same, 138))
+            runs[static_cast<std::size_t>(runCount++)] = {18, static_cast<std::uint8_t>(std::min(same, 138) - 11)};
+        if (same >= 3) runs[static_cast<std::size_t>(runCount++)] = {17, static_cast<std::uint8_t>(same - 3)};
+        else for (; same > 0; --same) runs[static_cast<std::size_t>(runCount++)] = {0, 0};
+    };
+    const auto putLengths = [&](std::uint8_t length, int same) {
+        while (same >= 4) {
             const int take = std::min(same - 1, 6);
-            runs[static_cast<std::size_t>(runCount++)] = {16, static_cast<std::uint8_t>(take - 3)};
-            i += 1 + take;
-        } else {
             runs[static_cast<std::size_t>(runCount++)] = {length, 0};
-            ++i;
+            runs[static_cast<std::size_t>(runCount++)] = {16, static_cast<std::uint8_t>(take - 3)};
+            same -= 1 + take;
         }
-    }
+        for (; same > 0; --same) runs[static_cast<std::size_t>(runCount++)] = {length, 0};
+    };
+    // Walked as one sequence of lengths, literals' then distances', with a run of equal lengths
+    // put once it ends.
+    int next = 0;  // the place after the last length put or held
+    std::uint8_t held = 0;
+    int heldCount = 0;
+    const auto place = [&](int at, std::uint8_t length) {
+        if (at == next && heldCount > 0 && length == held) {
+            ++heldCount;
+        } else {
+            putLengths(held, heldCount);
+            putZeros(at - next);
+            held = length;
+            heldCount = 1;
+        }
+        next = at + 1;
+    };
+    for (std::size_t k = 0; k < literalsUsed.count; ++k)
+        place(literalsUsed.symbols[k], literalCodes_[literalsUsed.symbols[k]].length);
+    for (std::size_t k = 0; k < distancesUsed.count; ++k)
+        place(literals + distancesUsed.symbols[k], distanceCodes_[distancesUsed.symbols[k]].length);
+    putLengths(held, heldCount);
+    std::array<std::uint32_t, 19> counts{};
     header_.runCount = runCount;
     for (int r = 0; r < runCount; ++r) ++counts[runs[static_cast<std::size_t>(r)].first];
     const UsedSymbols<19> lengthSymbolsUsed = usedIn(counts);
+    header_.codeLengths.fill(0);
     huffmanLengths(counts, lengthSymbolsUsed, 7, header_.codeLengths);
     canonicalCodes(header_.codeLengths, lengthSymbolsUsed, header_.lengthCodes.data());
     int orderCount = 19;
@@ -476,7 +483,7 @@ void RowDeflate::finish(std::string& out)
     huffmanLengths(distanceCounts_, distances, 15, distanceLengths);
     canonicalCodes(literalLengths, literals, literalCodes_.data());
     canonicalCodes(distanceLengths, distances, distanceCodes_.data());
-    std::size_t fixedBits = 0, dynamicBits = planHeader(), extraBits = 0;
+    std::size_t fixedBits = 0, dynamicBits = planHeader(literals, distances), extraBits = 0;
     for (std::size_t k = 0; k < literals.count; ++k) {
         const std::size_t s = literals.symbols[k];
         fixedBits += literalCounts_[s] * fixedLiterals[s].length;

@@ -37,6 +37,12 @@ public:
         std::uint16_t bits = 0;  // reversed: deflate sends a code from its top bit
         std::uint8_t length = 0;
     };
+    // The symbols of a code that a block uses, in order.
+    template <std::size_t n>
+    struct UsedSymbols {
+        std::array<std::uint16_t, n> symbols;
+        std::size_t count = 0;
+    };
 
 private:
     // The hash of four bytes: 1024 places, 4 KB, which a second's sleep leaves mostly out of the
@@ -60,7 +66,7 @@ private:
     void findCopies();
     void putBits(std::uint32_t bits, int count);
     void putTokens(const Code* literals, const Code* distances);
-    std::size_t planHeader();
+    std::size_t planHeader(const UsedSymbols<286>& literals, const UsedSymbols<30>& distances);
     void putHeader();
 
     std::size_t scanline_ = 0;
