@@ -56,24 +56,30 @@ void assignBase64(std::string& out, std::string_view bytes)
 }
 
 // The colours of `area` of the rows that start at `pixels`, `stride` apart, as a bit for each.
+// Whether `width` pixels from `a` and from `b` are the same: about half the rows of the clock's
+// pieces are the row above again.
+bool sameRow(const ColourIndex* a, const ColourIndex* b, int width) { return std::memcmp(a, b, static_cast<std::size_t>(width)) == 0; }
+
 std::uint16_t coloursIn(const ColourIndex* pixelRows, std::size_t stride, const Rect& area)
 {
-    bool seen[16] = {};
+    unsigned colours = 0;
+    const auto add = [&](ColourIndex colour) { colours |= 1u << (colour & 0x0F); };
+    const ColourIndex* above = nullptr;
     for (int y = area.y; y < area.y + area.height; ++y) {
         const ColourIndex* pixels = pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x);
-        // Run by run, eight pixels at a time where they are all the run's colour: the pieces of
-        // the clock are mostly runs of background.
-        for (int x = 0; x < area.width;) {
-            const ColourIndex colour = pixels[x++];
-            seen[colour & 0x0F] = true;
-            const std::uint64_t eight = eightOf(colour);
-            while (x + 8 <= area.width && eightPixels(pixels + x) == eight) x += 8;
-            while (x < area.width && pixels[x] == colour) ++x;
+        if (above && sameRow(pixels, above, area.width)) continue;
+        above = pixels;
+        // Eight at a time, one test where all eight are one colour, as the clock's background
+        // mostly is.
+        int x = 0;
+        for (; x + 8 <= area.width; x += 8) {
+            add(pixels[x]);
+            if (eightPixels(pixels + x) == eightOf(pixels[x])) continue;
+            for (int i = 1; i < 8; ++i) add(pixels[x + i]);
         }
+        for (; x < area.width; ++x) add(pixels[x]);
     }
-    std::uint16_t colours = 0;
-    for (unsigned i = 0; i < 16; ++i) colours |= static_cast<std::uint16_t>(seen[i] << i);
-    return colours;
+    return static_cast<std::uint16_t>(colours);
 }
 
 }  // namespace
@@ -85,8 +91,14 @@ KittyEncoder::~KittyEncoder() = default;
 void KittyEncoder::encodePixels(const ColourIndex* pixelRows, std::size_t stride, const Rect& area, int scale)
 {
     png_.start(area.width * scale, area.height * scale, coloursIn(pixelRows, stride, area));
-    for (int y = area.y; y < area.y + area.height; ++y)
-        png_.addRows(pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x), scale, scale);
+    const auto row = [&](int y) { return pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x); };
+    const int bottom = area.y + area.height;
+    for (int y = area.y; y < bottom;) {
+        int same = 1;
+        while (y + same < bottom && sameRow(row(y + same), row(y), area.width)) ++same;
+        png_.addRows(row(y), same * scale, scale);
+        y += same;
+    }
     assignBase64(payload_, png_.finish());
 }
 
@@ -127,11 +139,16 @@ void KittyEncoder::encodeEnlarged(const Screen& screen, const Rect& area, int sc
     // Where the area starts on a screen pixel and lies within the screen's width, its rows are
     // the screen's, enlarged as they are packed.
     const bool aligned = area.x % scale == 0 && right <= Screen::width;
-    for (int y = area.y; y < area.y + area.height;) {
+    const int end = area.y + area.height;
+    for (int y = area.y; y < end;) {
         const int sourceY = y / scale;
-        const int repeat = std::min(area.y + area.height, (sourceY + 1) * scale) - y;
+        int repeat = std::min(end, (sourceY + 1) * scale) - y;
         if (aligned && sourceY < Screen::height) {
-            png_.addRows(screen.row(sourceY).data() + left, repeat, scale);
+            // With the screen rows below it that are the same.
+            const ColourIndex* pixels = screen.row(sourceY).data() + left;
+            for (int next = sourceY + 1; next < Screen::height && y + repeat < end && sameRow(screen.row(next).data() + left, pixels, right - left); ++next)
+                repeat += std::min(scale, end - (y + repeat));
+            png_.addRows(pixels, repeat, scale);
         } else {
             enlargeRow(sourceY < Screen::height ? screen.row(sourceY).data() : nullptr, area.x, area.width, scale);
             png_.addRows(row_.data(), repeat);
