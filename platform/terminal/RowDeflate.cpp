@@ -93,6 +93,26 @@ int distanceSymbol(int distance)
     return distanceSymbols[static_cast<std::size_t>(distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7))];
 }
 
+// A word of pixels moved `count` pixels towards its first, in memory's order.
+std::uint64_t towardsFirst(std::uint64_t word, int count)
+{
+    return std::endian::native == std::endian::little ? word >> (8 * count) : word << (8 * count);
+}
+
+// Which pixel, in memory's order, the first top bit set in `topBits` stands for; that bit is cleared.
+int takeFirstPixel(std::uint64_t& topBits)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const int pixel = std::countr_zero(topBits) / 8;
+        topBits &= topBits - 1;
+        return pixel;
+    } else {
+        const int pixel = std::countl_zero(topBits) / 8;
+        topBits &= ~(std::uint64_t{1} << (63 - std::countl_zero(topBits)));
+        return pixel;
+    }
+}
+
 // How many bytes from `a` and `b` agree, up to `limit`.
 std::size_t agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit)
 {
@@ -264,8 +284,7 @@ void RowDeflate::findCopies()
     // Places where four bytes are not all one go into chains by their hash, as they are passed:
     // where a picture's lines are. A run of one byte is found as a copy from a byte back.
     std::size_t chained = 0;
-    std::array<std::uint64_t, 6> threePairs;  // the bytes of pairs p to p + 2 in a word
-    for (std::size_t p = 0; p < threePairs.size(); ++p) threePairs[p] = firstPixels(static_cast<int>(p) + 3) & ~firstPixels(static_cast<int>(p));
+    const std::uint64_t firstSix = firstPixels(6) & 0x8080808080808080;
     const auto chain = [&](std::size_t at) {
         std::uint32_t& head = heads_[hashAt(data + at)];
         earlier_[at] = head;
@@ -279,8 +298,10 @@ void RowDeflate::findCopies()
         for (; chained + 9 <= size_ && chained + 6 <= end; chained += 6) {
             const std::uint64_t differ = eightPixels(data + chained) ^ eightPixels(data + chained + 1);
             if (differ == 0) continue;
-            for (std::size_t p = 0; p < 6; ++p)
-                if ((differ & threePairs[p]) != 0) chain(chained + p);
+            // The top bit of byte p is set where pairs p to p + 2 do not all agree.
+            const std::uint64_t pairs = nonZeroBytes(differ);
+            for (std::uint64_t apart = (pairs | towardsFirst(pairs, 1) | towardsFirst(pairs, 2)) & firstSix; apart != 0;)
+                chain(chained + static_cast<std::size_t>(takeFirstPixel(apart)));
         }
         for (; chained < end; ++chained)
             if (!(data[chained] == data[chained + 1] && data[chained] == data[chained + 2] && data[chained] == data[chained + 3]))
@@ -346,6 +367,12 @@ void RowDeflate::findCopies()
         tokens_[tokenCount_++] = {static_cast<std::uint16_t>(best), static_cast<std::uint16_t>(distance), symbol};
         countLiteral(257u + lengthSymbols[best]);
         if (distanceCounts_[symbol]++ == 0) distancesUsed_[0] |= std::uint64_t{1} << symbol;
+        if (std::find(distances.begin(), distances.end(), distance) != distances.end()) {
+            // The bytes copied stand a row or a byte before, in the chains already: only the last
+            // places, whose four bytes reach past the copy, are chained.
+            chainUpTo(i);
+            chained = std::max(chained, i + best - 3);
+        }
         i += best;
     }
     countLiteral(endOfBlock);
