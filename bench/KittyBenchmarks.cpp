@@ -76,6 +76,22 @@ void kittyPass(benchmark::State& state)
     state.counters["pixels/pass"] = benchmark::Counter(static_cast<double>(pixels) / static_cast<double>(state.iterations()));
 }
 
+// The whole picture as one image, as sent first and to replace other terminals' patches.
+void kittyWholePicture(benchmark::State& state)
+{
+    MemoryPlatform bench;
+    startUp(bench.state);
+    drawRedrawPass(bench.state, readClock(bench.clock.peek()));
+    KittyEncoder encoder(static_cast<int>(state.range(0)));
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        encoder.transmit(out, *bench.screen, static_cast<int>(state.range(1)), 1, -1000);
+    }
+    state.counters["bytes"] = benchmark::Counter(static_cast<double>(out.size()));
+}
+BENCHMARK(kittyWholePicture)->ArgsProduct({{KittyEncoder::defaultLevel, 1, 2, 3, 4, 5, 6}, {1, 2}})->Unit(benchmark::kMicrosecond);
+
 void kittyEditsPass(benchmark::State& state) { kittyPass<false, false>(state); }
 void kittyPatchesPass(benchmark::State& state) { kittyPass<true, false>(state); }
 void kittyEditsCheapestPass(benchmark::State& state) { kittyPass<false, true>(state); }

@@ -90,7 +90,7 @@ KittyEncoder::~KittyEncoder() = default;
 
 void KittyEncoder::encodePixels(const ColourIndex* pixelRows, std::size_t stride, const Rect& area, int scale)
 {
-    png_.start(area.width * scale, area.height * scale, coloursIn(pixelRows, stride, area));
+    png_.start(area.width * scale, area.height * scale, coloursIn(pixelRows, stride, area), scale);
     const auto row = [&](int y) { return pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x); };
     const int bottom = area.y + area.height;
     for (int y = area.y; y < bottom;) {
@@ -133,7 +133,7 @@ void KittyEncoder::encodeEnlarged(const Screen& screen, const Rect& area, int sc
     const Rect source{left, top, std::min(right, int{Screen::width}) - left, std::min(bottom, int{Screen::height}) - top};
     std::uint16_t colours = source.width > 0 && source.height > 0 ? coloursIn(screen.row(0).data(), Screen::width, source) : 0;
     if (right > Screen::width || bottom > Screen::height) colours |= 1u << Black;
-    png_.start(area.width, area.height, colours);
+    png_.start(area.width, area.height, colours, scale);
     const std::size_t width = static_cast<std::size_t>(area.width);
     if (row_.size() < width) row_.resize(width);
     // Where the area starts on a screen pixel and lies within the screen's width, its rows are

@@ -27,7 +27,10 @@ constexpr int memoryLevel = 6;
 // images (the whole picture, sent when it is first shown, resized or replaced) go to zlib, whose
 // memory does not grow with them.
 constexpr std::size_t rowCopiesUpTo = 32 * 1024;
-constexpr int largeImageLevel = 6;
+// On the whole clock face as it is, level 3 writes a tenth more than level 6 in a third of its
+// time; enlarged twice, a third more, so those stay at 6 (which finds each row again whole).
+constexpr int largeImageLevel = 3;
+constexpr int largeEnlargedImageLevel = 6;
 // Rows go to zlib this many bytes at a time: few calls, and a buffer that stays in the cache.
 constexpr std::size_t pieceBytes = 4096;
 
@@ -64,7 +67,7 @@ struct PalettePng::Deflater {
     std::uint8_t buffer[8192];
 };
 
-PalettePng::PalettePng(int level)
+PalettePng::PalettePng(int level) : level_(level)
 {
     if (level == rowCopies) {
         rows_ = std::make_unique<RowDeflate>();
@@ -94,7 +97,7 @@ void PalettePng::appendChunkEnd(std::size_t typeOffset)
     appendNumber(static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(file_.size() - typeOffset))));
 }
 
-void PalettePng::start(int width, int height, std::uint16_t colours)
+void PalettePng::start(int width, int height, std::uint16_t colours, int enlarged)
 {
     if (colours == 0) colours = 1;
     const int count = std::popcount(colours);
@@ -133,8 +136,13 @@ void PalettePng::start(int width, int height, std::uint16_t colours)
     dataOffset_ = file_.size() + 4;
     appendChunkStart("IDAT", 0);  // its length is written when it is known
     useRows_ = rows_ && stride * static_cast<std::size_t>(height) <= rowCopiesUpTo;
-    if (useRows_) rows_->start(stride);
-    else deflateReset(&deflater_->stream);
+    if (useRows_) {
+        rows_->start(stride);
+        return;
+    }
+    deflateReset(&deflater_->stream);
+    if (level_ == rowCopies)
+        deflateParams(&deflater_->stream, enlarged > 1 ? largeEnlargedImageLevel : largeImageLevel, Z_DEFAULT_STRATEGY);
 }
 
 namespace {

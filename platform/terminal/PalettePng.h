@@ -16,7 +16,8 @@ class RowDeflate;
 // A PNG of palette colours (colour type 3) written row by row: its palette holds only the colours
 // the image uses, in the order of their indices, and its pixels take the fewest bits that tell
 // those apart (1, 2 or 4). Rows are unfiltered and compressed into one IDAT: by RowDeflate, up to
-// 32 KB of rows, and above that by zlib at level 6 in pieces of some KB; or by zlib at a level.
+// 32 KB of rows, and above that by zlib in pieces of some KB, at level 3 for rows as they are and 6
+// for rows enlarged; or by zlib at a level.
 //
 // One writer keeps its compressor and buffers from one image to the next, so once they have grown
 // to the largest image written, writing allocates nothing.
@@ -32,8 +33,9 @@ public:
     PalettePng& operator=(const PalettePng&) = delete;
 
     // Starts an image of `width` × `height` pixels whose colours are those whose bits are set in
-    // `colours` (bit i for palette colour i; at least one).
-    void start(int width, int height, std::uint16_t colours);
+    // `colours` (bit i for palette colour i; at least one), of rows `enlarged` times the pixels
+    // they show.
+    void start(int width, int height, std::uint16_t colours, int enlarged = 1);
     // The next `repeat` rows, all `indices` enlarged `scale` times: each palette colour (one of
     // those given to start()) `scale` pixels wide, the last one cut at the image's width, so
     // there are (width + scale - 1) / scale of them.
@@ -51,6 +53,7 @@ private:
     void packRow(const ColourIndex* indices, int scale, std::uint8_t* packed);
 
     std::unique_ptr<Deflater> deflater_;
+    int level_;                         // as given
     std::unique_ptr<RowDeflate> rows_;  // null: zlib for every image
     bool useRows_ = false;              // this image goes through rows_
     std::string file_;
