@@ -63,19 +63,26 @@ void cheapestDamageRectangles(const Damage& damage, int bandHeight, int rectangl
     std::array<int, Damage::height + 1> start;
     least[0] = 0;
     for (int end = 1; end <= count; ++end) {
-        Rect covering = bands[static_cast<std::size_t>(end - 1)];
-        least[static_cast<std::size_t>(end)] = INT64_MAX;
+        // The bands come top to bottom, so a covering of bands first to end - 1 runs from the top
+        // of the first to the bottom of the last, and only its sides need finding.
+        const Rect& last = bands[static_cast<std::size_t>(end - 1)];
+        const int bottom = last.y + last.height;
+        int left = last.x, right = last.x + last.width;
+        std::int64_t best = INT64_MAX;
         for (int first = end - 1; first >= 0; --first) {
-            covering = unite(covering, bands[static_cast<std::size_t>(first)]);
+            const Rect& band = bands[static_cast<std::size_t>(first)];
+            left = std::min(left, band.x);
+            right = std::max(right, band.x + band.width);
+            const std::int64_t covering = std::int64_t{right - left} * (bottom - band.y) + rectangleCost;
             // The covering only grows as it takes earlier bands, so once it alone costs as much
             // as the best so far, no earlier start can be cheaper.
-            if (std::int64_t{area(covering)} + rectangleCost >= least[static_cast<std::size_t>(end)]) break;
-            const std::int64_t cost = least[static_cast<std::size_t>(first)] + area(covering) + rectangleCost;
-            if (cost < least[static_cast<std::size_t>(end)]) {
-                least[static_cast<std::size_t>(end)] = cost;
+            if (covering >= best) break;
+            if (const std::int64_t cost = least[static_cast<std::size_t>(first)] + covering; cost < best) {
+                best = cost;
                 start[static_cast<std::size_t>(end)] = first;
             }
         }
+        least[static_cast<std::size_t>(end)] = best;
     }
     for (int end = count; end > 0; end = start[static_cast<std::size_t>(end)]) {
         Rect covering = bands[static_cast<std::size_t>(end - 1)];
