@@ -132,6 +132,12 @@ void PalettePng::start(int width, int height, std::uint16_t colours, int enlarge
         file_.append(rgb, 3);
     }
     appendChunkEnd(type);
+    // Only pairs of the image's colours are ever looked up.
+    for (unsigned first = 0; first < 16; ++first) {
+        if ((colours >> first & 1) == 0) continue;
+        for (unsigned second = 0; second < 16; ++second)
+            if ((colours >> second & 1) != 0) pairs_[first | second << 4] = static_cast<std::uint8_t>(local_[first] << bits_ | local_[second]);
+    }
 
     dataOffset_ = file_.size() + 4;
     appendChunkStart("IDAT", 0);  // its length is written when it is known
@@ -183,6 +189,42 @@ void pack(const ColourIndex* indices, int count, const std::uint8_t* table, std:
     *packed = static_cast<std::uint8_t>(byte << (perByte - i) * bits);
 }
 
+// The same for pixels as they are (`bits` 1, 2 or 4), where `pairs` holds two pixels' packed bits
+// by the first pixel's colour and 16 times the second's: four lookups for eight pixels that are
+// not all one colour.
+template <int bits>
+void packPairs(const ColourIndex* indices, int count, const std::uint8_t* table, const std::uint8_t* pairs, std::uint8_t* packed)
+{
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const std::uint64_t eight = eightPixels(indices + x);
+        if (eight == eightOf(indices[x])) {
+            constexpr unsigned repeatInByte = 0xFF / ((1u << bits) - 1);
+            std::memset(packed, static_cast<int>(table[indices[x] & 0x0F] * repeatInByte), bits);
+            packed += bits;
+            continue;
+        }
+        // Byte 2k of `both` is pixel 2k's colour and 16 times pixel 2k + 1's (the lowest byte
+        // being the first pixel).
+        const std::uint64_t colours = eight & 0x0F0F0F0F0F0F0F0F;
+        const std::uint64_t both = colours | colours >> 4;
+        const unsigned a = pairs[both & 0xFF], b = pairs[both >> 16 & 0xFF], c = pairs[both >> 32 & 0xFF], d = pairs[both >> 48 & 0xFF];
+        if constexpr (bits == 4) {
+            packed[0] = static_cast<std::uint8_t>(a);
+            packed[1] = static_cast<std::uint8_t>(b);
+            packed[2] = static_cast<std::uint8_t>(c);
+            packed[3] = static_cast<std::uint8_t>(d);
+        } else if constexpr (bits == 2) {
+            packed[0] = static_cast<std::uint8_t>(a << 4 | b);
+            packed[1] = static_cast<std::uint8_t>(c << 4 | d);
+        } else {
+            packed[0] = static_cast<std::uint8_t>(a << 6 | b << 4 | c << 2 | d);
+        }
+        packed += bits;
+    }
+    pack<bits>(indices + x, count - x, table, packed);
+}
+
 // The slow way, for any scale: each of `width` pixels by itself.
 void packEachPixel(const ColourIndex* indices, int width, int scale, int bits, const std::uint8_t* local, std::uint8_t* packed)
 {
@@ -220,6 +262,14 @@ void PalettePng::packRow(const ColourIndex* indices, int scale, std::uint8_t* pa
         tableScale_ = scale;
     }
     const int count = (width_ + scale - 1) / scale;
+    if (scale == 1 && std::endian::native == std::endian::little) {
+        switch (bits_) {
+        case 1: packPairs<1>(indices, count, table_.data(), pairs_.data(), packed); break;
+        case 2: packPairs<2>(indices, count, table_.data(), pairs_.data(), packed); break;
+        default: packPairs<4>(indices, count, table_.data(), pairs_.data(), packed); break;
+        }
+        return;
+    }
     switch (sourceBits) {
     case 1: pack<1>(indices, count, table_.data(), packed); break;
     case 2: pack<2>(indices, count, table_.data(), packed); break;

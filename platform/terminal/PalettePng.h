@@ -64,6 +64,7 @@ private:
     std::array<std::uint8_t, 16> local_{};  // each palette colour's index in the image's palette
     std::array<std::uint8_t, 16> table_{};  // each palette colour's packed bits, enlarged tableScale_ times
     int tableScale_ = 0;
+    std::array<std::uint8_t, 256> pairs_{};  // two pixels' packed bits by both colours (first + 16 × second)
     int width_ = 0;
     int height_ = 0;
     int bits_ = 4;

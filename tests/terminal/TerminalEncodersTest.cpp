@@ -488,7 +488,8 @@ TEST(PalettePngTest, EnlargesEachPixelAtAnyScaleAndWidth)
                 std::vector<ColourIndex> first(static_cast<std::size_t>(sourceWidth)), second(first.size());
                 for (int x = 0; x < sourceWidth; ++x) {
                     first[static_cast<std::size_t>(x)] = colours[static_cast<std::size_t>(x / 16) % colours.size()];  // runs
-                    second[static_cast<std::size_t>(x)] = colours[static_cast<std::size_t>(x + 1) % colours.size()];
+                    // no pattern that eight pixels would repeat
+                    second[static_cast<std::size_t>(x)] = colours[(static_cast<std::uint32_t>(x) * 2654435761u >> 13) % colours.size()];
                 }
                 PalettePng png(6);
                 png.start(width, scale + 1, mask);
