@@ -312,24 +312,25 @@ void RowDeflate::findCopies()
     // ends at the first that long, so a stretch that repeats costs one compare a copy.
     const auto longestAt = [&](std::size_t at, long& distance) {
         const std::size_t limit = std::min<std::size_t>(maximumCopy, size_ - at);
+        const std::uint8_t* here = data + at;
         std::size_t best = 0;
+        // `d` is 1 to `at` and within the window.
         const auto tryDistance = [&](long d) {
-            if (d <= 0 || static_cast<std::size_t>(d) > at || d > window) return;
-            const std::uint8_t* from = data + at - static_cast<std::size_t>(d);
+            const std::uint8_t* from = here - d;
             // It must agree where the best so far stops to beat it: most distances fail there.
-            if (data[at] != from[0] || data[at + best] != from[best]) return;
-            const std::size_t got = agreeing(data + at, from, limit);
+            if (here[best] != from[best] || here[0] != from[0]) return;
+            const std::size_t got = agreeing(here, from, limit);
             if (got > best) {
                 best = got;
                 distance = d;
             }
         };
-        tryDistance(last);
-        for (std::size_t k = 0; k < distances.size() && best < limit; ++k)
-            if (distances[k] != last) tryDistance(distances[k]);
+        if (last > 0) tryDistance(last);  // a distance from an earlier place, so within both
+        for (const long d : distances)
+            if (best < limit && d != last && d <= static_cast<long>(at) && d <= window) tryDistance(d);
         if (best < limit && at + 4 <= size_) {
             chainUpTo(at);
-            std::uint32_t seen = heads_[hashAt(data + at)];
+            std::uint32_t seen = heads_[hashAt(here)];
             for (long steps = chainLength; steps > 0 && seen >= base_ && best < limit; --steps) {
                 const std::size_t from = seen - base_;
                 if (at - from > static_cast<std::size_t>(window)) break;
