@@ -1,6 +1,7 @@
 #include "platform/terminal/KittyEncoder.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -56,31 +57,60 @@ void assignBase64(std::string& out, std::string_view bytes)
 }
 
 // The colours of `area` of the rows that start at `pixels`, `stride` apart, as a bit for each.
-// Whether `width` pixels from `a` and from `b` are the same: about half the rows of the clock's
-// pieces are the row above again.
-bool sameRow(const ColourIndex* a, const ColourIndex* b, int width) { return std::memcmp(a, b, static_cast<std::size_t>(width)) == 0; }
+// The colours of two pixels by the first's index and 16 times the second's, as a bit for each.
+constexpr std::array<std::uint16_t, 256> makePairColours()
+{
+    std::array<std::uint16_t, 256> colours{};
+    for (unsigned pair = 0; pair < colours.size(); ++pair) colours[pair] = static_cast<std::uint16_t>(1u << (pair & 0x0F) | 1u << (pair >> 4));
+    return colours;
+}
+constexpr std::array<std::uint16_t, 256> pairColours = makePairColours();
 
-std::uint16_t coloursIn(const ColourIndex* pixelRows, std::size_t stride, const Rect& area)
+// The colours of a row of `width` pixels, as a bit for each: eight at a time, one test where all
+// eight are one colour, as the clock's background mostly is, and four lookups where they are not.
+unsigned coloursOfRow(const ColourIndex* pixels, int width)
 {
     unsigned colours = 0;
-    const auto add = [&](ColourIndex colour) { colours |= 1u << (colour & 0x0F); };
-    const ColourIndex* above = nullptr;
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const std::uint64_t eight = eightPixels(pixels + x);
+        if (eight == eightOf(pixels[x])) {
+            colours |= 1u << (pixels[x] & 0x0F);
+            continue;
+        }
+        // Byte 2k of `pairs` holds the colours of bytes 2k and 2k + 1.
+        const std::uint64_t low = eight & 0x0F0F0F0F0F0F0F0F;
+        const std::uint64_t pairs = low | low >> 4;
+        colours |= pairColours[pairs & 0xFF] | pairColours[pairs >> 16 & 0xFF] | pairColours[pairs >> 32 & 0xFF] | pairColours[pairs >> 48 & 0xFF];
+    }
+    for (; x < width; ++x) colours |= 1u << (pixels[x] & 0x0F);
+    return colours;
+}
+
+}  // namespace
+
+// The colours of `area` of the rows that start at `pixels`, `stride` apart, as a bit for each; and
+// into runs_, the runs of its rows that repeat the row above (about half the rows of the clock's
+// pieces), each row's colours found once.
+std::uint16_t KittyEncoder::coloursAndRuns(const ColourIndex* pixelRows, std::size_t stride, const Rect& area)
+{
+    runs_.clear();
+    unsigned colours = 0;
+    const ColourIndex* first = nullptr;  // of the run
     for (int y = area.y; y < area.y + area.height; ++y) {
         const ColourIndex* pixels = pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x);
-        if (above && sameRow(pixels, above, area.width)) continue;
-        above = pixels;
-        // Eight at a time, one test where all eight are one colour, as the clock's background
-        // mostly is.
-        int x = 0;
-        for (; x + 8 <= area.width; x += 8) {
-            add(pixels[x]);
-            if (eightPixels(pixels + x) == eightOf(pixels[x])) continue;
-            for (int i = 1; i < 8; ++i) add(pixels[x + i]);
+        if (first && std::memcmp(pixels, first, static_cast<std::size_t>(area.width)) == 0) {
+            ++runs_.back();
+            continue;
         }
-        for (; x < area.width; ++x) add(pixels[x]);
+        first = pixels;
+        runs_.push_back(1);
+        colours |= coloursOfRow(pixels, area.width);
     }
     return static_cast<std::uint16_t>(colours);
 }
+
+namespace {
 
 }  // namespace
 
@@ -90,14 +120,11 @@ KittyEncoder::~KittyEncoder() = default;
 
 void KittyEncoder::encodePixels(const ColourIndex* pixelRows, std::size_t stride, const Rect& area, int scale)
 {
-    png_.start(area.width * scale, area.height * scale, coloursIn(pixelRows, stride, area), scale);
-    const auto row = [&](int y) { return pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x); };
-    const int bottom = area.y + area.height;
-    for (int y = area.y; y < bottom;) {
-        int same = 1;
-        while (y + same < bottom && sameRow(row(y + same), row(y), area.width)) ++same;
-        png_.addRows(row(y), same * scale, scale);
-        y += same;
+    png_.start(area.width * scale, area.height * scale, coloursAndRuns(pixelRows, stride, area), scale);
+    int y = area.y;
+    for (const int run : runs_) {
+        png_.addRows(pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x), run * scale, scale);
+        y += run;
     }
     assignBase64(payload_, png_.finish());
 }
@@ -131,7 +158,8 @@ void KittyEncoder::encodeEnlarged(const Screen& screen, const Rect& area, int sc
     const int left = area.x / scale, top = area.y / scale;
     const int right = (area.x + area.width + scale - 1) / scale, bottom = (area.y + area.height + scale - 1) / scale;
     const Rect source{left, top, std::min(right, int{Screen::width}) - left, std::min(bottom, int{Screen::height}) - top};
-    std::uint16_t colours = source.width > 0 && source.height > 0 ? coloursIn(screen.row(0).data(), Screen::width, source) : 0;
+    runs_.clear();
+    std::uint16_t colours = source.width > 0 && source.height > 0 ? coloursAndRuns(screen.row(0).data(), Screen::width, source) : 0;
     if (right > Screen::width || bottom > Screen::height) colours |= 1u << Black;
     png_.start(area.width, area.height, colours, scale);
     const std::size_t width = static_cast<std::size_t>(area.width);
@@ -140,15 +168,16 @@ void KittyEncoder::encodeEnlarged(const Screen& screen, const Rect& area, int sc
     // the screen's, enlarged as they are packed.
     const bool aligned = area.x % scale == 0 && right <= Screen::width;
     const int end = area.y + area.height;
+    std::size_t run = 0;
+    int runEnd = top + (runs_.empty() ? 0 : runs_.front());  // the screen row after the run
     for (int y = area.y; y < end;) {
         const int sourceY = y / scale;
         int repeat = std::min(end, (sourceY + 1) * scale) - y;
         if (aligned && sourceY < Screen::height) {
             // With the screen rows below it that are the same.
-            const ColourIndex* pixels = screen.row(sourceY).data() + left;
-            for (int next = sourceY + 1; next < Screen::height && y + repeat < end && sameRow(screen.row(next).data() + left, pixels, right - left); ++next)
-                repeat += std::min(scale, end - (y + repeat));
-            png_.addRows(pixels, repeat, scale);
+            while (runEnd <= sourceY) runEnd += runs_[++run];
+            repeat = std::min(end, runEnd * scale) - y;
+            png_.addRows(screen.row(sourceY).data() + left, repeat, scale);
         } else {
             enlargeRow(sourceY < Screen::height ? screen.row(sourceY).data() : nullptr, area.x, area.width, scale);
             png_.addRows(row_.data(), repeat);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +53,7 @@ private:
     // `area` of the rows that start at `pixels`, `stride` apart.
     void encodePixels(const ColourIndex* pixels, std::size_t stride, const Rect& area, int scale);
     void encodeEnlarged(const Screen& screen, const Rect& area, int scale);
+    std::uint16_t coloursAndRuns(const ColourIndex* pixelRows, std::size_t stride, const Rect& area);
     void enlargeRow(const ColourIndex* pixels, int left, int width, int scale);
     void setTransmitKeys(int imageId, int z);
     void setEditKeys(int x, int y, int imageId);
@@ -58,6 +61,7 @@ private:
 
     PalettePng png_;
     std::vector<ColourIndex> row_;  // one enlarged row
+    std::vector<int> runs_;         // of rows that repeat the one above, in an image's source
     std::string keys_;          // of the first chunk
     std::string continuation_;  // of every later chunk
     std::string payload_;       // base64 of the PNG
