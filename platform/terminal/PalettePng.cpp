@@ -285,14 +285,17 @@ void PalettePng::addRows(const ColourIndex* indices, int repeat, int scale)
 {
     repeat = std::min(repeat, height_ - rowsAdded_);
     if (repeat <= 0) return;
-    const std::size_t stride = 1 + rowBytes_;
-    row_[0] = filterNone;
-    packRow(indices, std::max(scale, 1), row_.data() + 1);
     if (useRows_) {
-        rows_->add(row_.data(), repeat);
+        std::uint8_t* row = rows_->nextScanline();
+        row[0] = filterNone;
+        packRow(indices, std::max(scale, 1), row + 1);
+        rows_->addWritten(repeat);
         rowsAdded_ += repeat;
         return;
     }
+    const std::size_t stride = 1 + rowBytes_;
+    row_[0] = filterNone;
+    packRow(indices, std::max(scale, 1), row_.data() + 1);
     // A repeat as the row again, not filtered Up: zlib finds it whole one row back, where a row
     // of zeros would come between each row and the next different one and cost more.
     for (int i = 0; i < repeat; ++i) {

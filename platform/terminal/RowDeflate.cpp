@@ -264,6 +264,21 @@ void RowDeflate::add(const std::uint8_t* scanline, int repeat)
     for (int i = 0; i < repeat; ++i, size_ += scanline_) std::memcpy(data_.data() + size_, scanline, scanline_);
 }
 
+std::uint8_t* RowDeflate::nextScanline()
+{
+    if (data_.size() < size_ + scanline_) data_.resize(size_ + scanline_);
+    return data_.data() + size_;
+}
+
+void RowDeflate::addWritten(int repeat)
+{
+    if (repeat <= 0 || scanline_ == 0) return;
+    if (data_.size() < size_ + scanline_ * static_cast<std::size_t>(repeat)) data_.resize(size_ + scanline_ * static_cast<std::size_t>(repeat));
+    const std::uint8_t* written = data_.data() + size_;
+    size_ += scanline_;
+    for (int i = 1; i < repeat; ++i, size_ += scanline_) std::memcpy(data_.data() + size_, written, scanline_);
+}
+
 // The stream as literals and copies, and how often each symbol comes.
 void RowDeflate::findCopies()
 {

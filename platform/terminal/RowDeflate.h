@@ -31,6 +31,10 @@ public:
     void start(std::size_t scanlineBytes);
     // The next `repeat` scanlines, each these bytes.
     void add(const std::uint8_t* scanline, int repeat = 1);
+    // Room for the next scanline, to be written there and then counted by addWritten(), which
+    // spares copying it in; valid until the next call.
+    std::uint8_t* nextScanline();
+    void addWritten(int repeat = 1);
     // Appends the whole stream to `out`.
     void finish(std::string& out);
 
