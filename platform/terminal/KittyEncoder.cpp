@@ -56,7 +56,6 @@ void assignBase64(std::string& out, std::string_view bytes)
     *digits = '=';
 }
 
-// The colours of `area` of the rows that start at `pixels`, `stride` apart, as a bit for each.
 // The colours of two pixels by the first's index and 16 times the second's, as a bit for each.
 constexpr std::array<std::uint16_t, 256> makePairColours()
 {
@@ -109,10 +108,6 @@ std::uint16_t KittyEncoder::coloursAndRuns(const ColourIndex* pixelRows, std::si
     }
     return static_cast<std::uint16_t>(colours);
 }
-
-namespace {
-
-}  // namespace
 
 KittyEncoder::KittyEncoder(int level) : png_(level) {}
 
