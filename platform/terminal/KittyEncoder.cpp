@@ -77,9 +77,7 @@ unsigned coloursOfRow(const ColourIndex* pixels, int width)
             colours |= 1u << (pixels[x] & 0x0F);
             continue;
         }
-        // Byte 2k of `pairs` holds the colours of bytes 2k and 2k + 1.
-        const std::uint64_t low = eight & 0x0F0F0F0F0F0F0F0F;
-        const std::uint64_t pairs = low | low >> 4;
+        const std::uint64_t pairs = pixelPairs(eight);
         colours |= pairColours[pairs & 0xFF] | pairColours[pairs >> 16 & 0xFF] | pairColours[pairs >> 32 & 0xFF] | pairColours[pairs >> 48 & 0xFF];
     }
     for (; x < width; ++x) colours |= 1u << (pixels[x] & 0x0F);

@@ -67,7 +67,7 @@ struct PalettePng::Deflater {
     std::uint8_t buffer[8192];
 };
 
-PalettePng::PalettePng(int level) : level_(level)
+PalettePng::PalettePng(int level)
 {
     if (level == rowCopies) {
         rows_ = std::make_unique<RowDeflate>();
@@ -147,7 +147,7 @@ void PalettePng::start(int width, int height, std::uint16_t colours, int enlarge
         return;
     }
     deflateReset(&deflater_->stream);
-    if (level_ == rowCopies)
+    if (rows_)  // the level is the clock's choice, not one given
         deflateParams(&deflater_->stream, enlarged > 1 ? largeEnlargedImageLevel : largeImageLevel, Z_DEFAULT_STRATEGY);
 }
 
@@ -204,10 +204,7 @@ void packPairs(const ColourIndex* indices, int count, const std::uint8_t* table,
             packed += bits;
             continue;
         }
-        // Byte 2k of `both` is pixel 2k's colour and 16 times pixel 2k + 1's (the lowest byte
-        // being the first pixel).
-        const std::uint64_t colours = eight & 0x0F0F0F0F0F0F0F0F;
-        const std::uint64_t both = colours | colours >> 4;
+        const std::uint64_t both = pixelPairs(eight);  // in order: the machine keeps its lowest byte first
         const unsigned a = pairs[both & 0xFF], b = pairs[both >> 16 & 0xFF], c = pairs[both >> 32 & 0xFF], d = pairs[both >> 48 & 0xFF];
         if constexpr (bits == 4) {
             packed[0] = static_cast<std::uint8_t>(a);

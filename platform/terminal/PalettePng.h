@@ -53,7 +53,6 @@ private:
     void packRow(const ColourIndex* indices, int scale, std::uint8_t* packed);
 
     std::unique_ptr<Deflater> deflater_;
-    int level_;                         // as given
     std::unique_ptr<RowDeflate> rows_;  // null: zlib for every image
     bool useRows_ = false;              // this image goes through rows_
     std::string file_;

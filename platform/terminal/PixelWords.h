@@ -56,4 +56,35 @@ inline int pixelOfLowestByte(std::uint64_t topBits)
     return std::endian::native == std::endian::little ? index : 7 - index;
 }
 
+// Which pixel, in memory's order, the first set bit of a word of top bits from nonZeroBytes
+// stands for; that bit is cleared, so that a loop takes the pixels in order.
+inline int takeFirstPixel(std::uint64_t& topBits)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        const int pixel = std::countr_zero(topBits) / 8;
+        topBits &= topBits - 1;
+        return pixel;
+    } else {
+        const int pixel = std::countl_zero(topBits) / 8;
+        topBits &= ~(std::uint64_t{1} << (63 - std::countl_zero(topBits)));
+        return pixel;
+    }
+}
+
+// A word of pixels moved `count` pixels towards its first, in memory's order.
+inline std::uint64_t towardsFirst(std::uint64_t word, int count)
+{
+    return std::endian::native == std::endian::little ? word >> (8 * count) : word << (8 * count);
+}
+
+// Eight pixels of colours 0 to 15 as four pairs: bytes 0, 2, 4 and 6 of the word (counted from its
+// lowest) each hold one pixel's colour and 16 times the next one's. Where the machine keeps the
+// lowest byte first, the first of each pair is pixel 0, 2, 4 or 6; elsewhere the pairs are the same
+// but the pixels within and among them come in another order.
+inline std::uint64_t pixelPairs(std::uint64_t eight)
+{
+    const std::uint64_t colours = eight & 0x0F0F0F0F0F0F0F0F;
+    return colours | colours >> 4;
+}
+
 }  // namespace dialclock

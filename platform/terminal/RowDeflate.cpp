@@ -93,26 +93,6 @@ int distanceSymbol(int distance)
     return distanceSymbols[static_cast<std::size_t>(distance <= 256 ? distance - 1 : 256 + ((distance - 1) >> 7))];
 }
 
-// A word of pixels moved `count` pixels towards its first, in memory's order.
-std::uint64_t towardsFirst(std::uint64_t word, int count)
-{
-    return std::endian::native == std::endian::little ? word >> (8 * count) : word << (8 * count);
-}
-
-// Which pixel, in memory's order, the first top bit set in `topBits` stands for; that bit is cleared.
-int takeFirstPixel(std::uint64_t& topBits)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        const int pixel = std::countr_zero(topBits) / 8;
-        topBits &= topBits - 1;
-        return pixel;
-    } else {
-        const int pixel = std::countl_zero(topBits) / 8;
-        topBits &= ~(std::uint64_t{1} << (63 - std::countl_zero(topBits)));
-        return pixel;
-    }
-}
-
 // How many bytes from `a` and `b` agree, up to `limit`.
 std::size_t agreeing(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit)
 {
@@ -259,9 +239,8 @@ void RowDeflate::start(std::size_t scanlineBytes)
 void RowDeflate::add(const std::uint8_t* scanline, int repeat)
 {
     if (repeat <= 0 || scanline_ == 0) return;
-    const std::size_t bytes = scanline_ * static_cast<std::size_t>(repeat);
-    if (data_.size() < size_ + bytes) data_.resize(size_ + bytes);
-    for (int i = 0; i < repeat; ++i, size_ += scanline_) std::memcpy(data_.data() + size_, scanline, scanline_);
+    std::memcpy(nextScanline(), scanline, scanline_);
+    addWritten(repeat);
 }
 
 std::uint8_t* RowDeflate::nextScanline()
@@ -273,7 +252,8 @@ std::uint8_t* RowDeflate::nextScanline()
 void RowDeflate::addWritten(int repeat)
 {
     if (repeat <= 0 || scanline_ == 0) return;
-    if (data_.size() < size_ + scanline_ * static_cast<std::size_t>(repeat)) data_.resize(size_ + scanline_ * static_cast<std::size_t>(repeat));
+    const std::size_t bytes = scanline_ * static_cast<std::size_t>(repeat);
+    if (data_.size() < size_ + bytes) data_.resize(size_ + bytes);
     const std::uint8_t* written = data_.data() + size_;
     size_ += scanline_;
     for (int i = 1; i < repeat; ++i, size_ += scanline_) std::memcpy(data_.data() + size_, written, scanline_);

@@ -18,8 +18,8 @@ namespace dialclock {
 // Only places where those four bytes are not all one go into that search: where the picture's
 // lines and letters are, so a hand drawn a pixel further along a few rows down is found whole,
 // while runs of background cost a compare per copy. Nor do the places inside a copy from a row or
-// a byte before: those bytes are in the search already, where they were copied from. On the clock's pieces that writes a little
-// less than zlib's level 6 in well under its time.
+// a byte before: those bytes are in the search already, where they were copied from. On the
+// clock's pieces that writes a little less than zlib's level 6 in well under its time.
 //
 // One writer keeps its buffers from one stream to the next: once they have grown to the largest
 // image, writing allocates nothing but what `out` needs.
