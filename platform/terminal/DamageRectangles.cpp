@@ -10,6 +10,12 @@ namespace {
 
 int area(const Rect& rect) { return rect.width * rect.height; }
 
+// A band's bounds, with no initial values: a Rect's would write all 480 of them, 7.5 KB that a
+// second's sleep leaves out of the cache, for the few dozen bands a pass has.
+struct Band {
+    int left, top, right, bottom;
+};
+
 }  // namespace
 
 std::vector<Rect> damageRectangles(const Damage& damage, int bandHeight, int mergeAllowance)
@@ -53,11 +59,11 @@ void cheapestDamageRectangles(const Damage& damage, int bandHeight, int rectangl
     rectangles.clear();
     if (damage.empty()) return;
     bandHeight = std::max(bandHeight, 1);
-    std::array<Rect, Damage::height> bands;
+    std::array<Band, Damage::height> bands;
     int count = 0;
     for (int top = damage.top() / bandHeight * bandHeight; top <= damage.bottom(); top += bandHeight)
         if (const Rect band = damage.bounds(top, std::min(top + bandHeight, Damage::height)); !band.empty())
-            bands[static_cast<std::size_t>(count++)] = band;
+            bands[static_cast<std::size_t>(count++)] = {band.x, band.y, band.x + band.width, band.y + band.height};
     // least[i]: the cheapest cover of the first i bands, whose last rectangle starts at band start[i].
     std::array<std::int64_t, Damage::height + 1> least;
     std::array<int, Damage::height + 1> start;
@@ -65,15 +71,14 @@ void cheapestDamageRectangles(const Damage& damage, int bandHeight, int rectangl
     for (int end = 1; end <= count; ++end) {
         // The bands come top to bottom, so a covering of bands first to end - 1 runs from the top
         // of the first to the bottom of the last, and only its sides need finding.
-        const Rect& last = bands[static_cast<std::size_t>(end - 1)];
-        const int bottom = last.y + last.height;
-        int left = last.x, right = last.x + last.width;
+        const Band& last = bands[static_cast<std::size_t>(end - 1)];
+        int left = last.left, right = last.right;
         std::int64_t best = INT64_MAX;
         for (int first = end - 1; first >= 0; --first) {
-            const Rect& band = bands[static_cast<std::size_t>(first)];
-            left = std::min(left, band.x);
-            right = std::max(right, band.x + band.width);
-            const std::int64_t covering = std::int64_t{right - left} * (bottom - band.y) + rectangleCost;
+            const Band& band = bands[static_cast<std::size_t>(first)];
+            left = std::min(left, band.left);
+            right = std::max(right, band.right);
+            const std::int64_t covering = std::int64_t{right - left} * (last.bottom - band.top) + rectangleCost;
             // The covering only grows as it takes earlier bands, so once it alone costs as much
             // as the best so far, no earlier start can be cheaper.
             if (covering >= best) break;
@@ -85,9 +90,15 @@ void cheapestDamageRectangles(const Damage& damage, int bandHeight, int rectangl
         least[static_cast<std::size_t>(end)] = best;
     }
     for (int end = count; end > 0; end = start[static_cast<std::size_t>(end)]) {
-        Rect covering = bands[static_cast<std::size_t>(end - 1)];
-        for (int band = start[static_cast<std::size_t>(end)]; band < end - 1; ++band) covering = unite(covering, bands[static_cast<std::size_t>(band)]);
-        rectangles.push_back(covering);
+        const Band& last = bands[static_cast<std::size_t>(end - 1)];
+        const int first = start[static_cast<std::size_t>(end)];
+        int left = last.left, right = last.right;
+        for (int band = first; band < end - 1; ++band) {
+            left = std::min(left, bands[static_cast<std::size_t>(band)].left);
+            right = std::max(right, bands[static_cast<std::size_t>(band)].right);
+        }
+        const int top = bands[static_cast<std::size_t>(first)].top;
+        rectangles.push_back({left, top, right - left, last.bottom - top});
     }
     std::reverse(rectangles.begin(), rectangles.end());
 }

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -33,6 +34,25 @@ constexpr int largeImageLevel = 3;
 constexpr int largeEnlargedImageLevel = 6;
 // Rows go to zlib this many bytes at a time: few calls, and a buffer that stays in the cache.
 constexpr std::size_t pieceBytes = 4096;
+
+// PNG's CRC-32 (ISO 3309), a byte at a time from a 1 KB table: zlib's own reads tables of 17 KB,
+// which a second's sleep leaves out of the cache, for the few hundred bytes of an image's chunks.
+constexpr std::array<std::uint32_t, 256> crcTable = [] {
+    std::array<std::uint32_t, 256> table{};
+    for (std::uint32_t byte = 0; byte < table.size(); ++byte) {
+        std::uint32_t value = byte;
+        for (int bit = 0; bit < 8; ++bit) value = value & 1 ? 0xEDB88320u ^ value >> 1 : value >> 1;
+        table[byte] = value;
+    }
+    return table;
+}();
+
+std::uint32_t crcOf(const char* bytes, std::size_t size)
+{
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) crc = crcTable[(crc ^ static_cast<std::uint8_t>(bytes[i])) & 0xFF] ^ crc >> 8;
+    return crc ^ 0xFFFFFFFFu;
+}
 
 }  // namespace
 
@@ -93,8 +113,7 @@ void PalettePng::appendChunkStart(std::string_view type, std::uint32_t length)
 // The CRC of the chunk's type and data, which run from `typeOffset` to the end of the file.
 void PalettePng::appendChunkEnd(std::size_t typeOffset)
 {
-    const auto* bytes = reinterpret_cast<const Bytef*>(file_.data() + typeOffset);
-    appendNumber(static_cast<std::uint32_t>(crc32(0, bytes, static_cast<uInt>(file_.size() - typeOffset))));
+    appendNumber(crcOf(file_.data() + typeOffset, file_.size() - typeOffset));
 }
 
 void PalettePng::start(int width, int height, std::uint16_t colours, int enlarged)

@@ -282,7 +282,8 @@ void RowDeflate::findCopies()
     const std::uint64_t firstSix = firstPixels(6) & 0x8080808080808080;
     const auto chain = [&](std::size_t at) {
         std::uint32_t& head = heads_[hashAt(data + at)];
-        earlier_[at] = head;
+        const std::size_t back = at - (head - base_);  // past the window when head is of an earlier stream
+        earlier_[at] = head >= base_ && back <= static_cast<std::size_t>(window) ? static_cast<std::uint16_t>(back) : 0;
         head = base_ + static_cast<std::uint32_t>(at);
     };
     const auto chainUpTo = [&](std::size_t end) {
@@ -325,12 +326,14 @@ void RowDeflate::findCopies()
             if (best < limit && d != last && d <= static_cast<long>(at) && d <= window) tryDistance(d);
         if (best < limit && at + 4 <= size_) {
             chainUpTo(at);
-            std::uint32_t seen = heads_[hashAt(here)];
+            const std::uint32_t seen = heads_[hashAt(here)];
+            std::size_t from = seen - base_;
             for (long steps = chainLength; steps > 0 && seen >= base_ && best < limit; --steps) {
-                const std::size_t from = seen - base_;
                 if (at - from > static_cast<std::size_t>(window)) break;
                 tryDistance(static_cast<long>(at - from));
-                seen = earlier_[from];
+                const std::uint16_t back = earlier_[from];
+                if (back == 0) break;
+                from -= back;
             }
         }
         return best;

@@ -86,8 +86,10 @@ private:
     std::array<Code, 286> literalCodes_{};
     std::array<Code, 30> distanceCodes_{};
     std::vector<std::uint32_t> heads_ = std::vector<std::uint32_t>(std::size_t{1} << hashBits);  // by hash of 4 bytes: base_ + where last seen
-    std::vector<std::uint32_t> earlier_;  // for each place chained, the one before it with its hash
-    std::uint32_t base_ = 1;  // where this stream's first byte counts from in heads_ and earlier_
+    // For each place chained, how far back the one before it with its hash is, 0 for none in the
+    // window: two bytes a place, as the window is 32 KB, keep fewer of them out of the cache.
+    std::vector<std::uint16_t> earlier_;
+    std::uint32_t base_ = 1;  // where this stream's first byte counts from in heads_
     Header header_;
     std::uint8_t* put_ = nullptr;  // where the next whole bytes go
     std::uint64_t bitBuffer_ = 0;
