@@ -10,10 +10,14 @@ namespace {
 
 int area(const Rect& rect) { return rect.width * rect.height; }
 
-// A band's bounds, with no initial values: a Rect's would write all 480 of them, 7.5 KB that a
-// second's sleep leaves out of the cache, for the few dozen bands a pass has.
+// A band's bounds and a covering's sides, with no initial values: as Rects or pairs, all 480 of
+// them would be written first, KBs that a second's sleep leaves out of the cache, for the few
+// dozen a pass has.
 struct Band {
     int left, top, right, bottom;
+};
+struct Sides {
+    int left, right;
 };
 
 }  // namespace
@@ -64,9 +68,11 @@ void cheapestDamageRectangles(const Damage& damage, int bandHeight, int rectangl
     for (int top = damage.top() / bandHeight * bandHeight; top <= damage.bottom(); top += bandHeight)
         if (const Rect band = damage.bounds(top, std::min(top + bandHeight, Damage::height)); !band.empty())
             bands[static_cast<std::size_t>(count++)] = {band.x, band.y, band.x + band.width, band.y + band.height};
-    // least[i]: the cheapest cover of the first i bands, whose last rectangle starts at band start[i].
+    // least[i]: the cheapest cover of the first i bands, whose last rectangle starts at band
+    // start[i] and runs between sides[i].
     std::array<std::int64_t, Damage::height + 1> least;
     std::array<int, Damage::height + 1> start;
+    std::array<Sides, Damage::height + 1> sides;
     least[0] = 0;
     for (int end = 1; end <= count; ++end) {
         // The bands come top to bottom, so a covering of bands first to end - 1 runs from the top
@@ -85,20 +91,15 @@ void cheapestDamageRectangles(const Damage& damage, int bandHeight, int rectangl
             if (const std::int64_t cost = least[static_cast<std::size_t>(first)] + covering; cost < best) {
                 best = cost;
                 start[static_cast<std::size_t>(end)] = first;
+                sides[static_cast<std::size_t>(end)] = {left, right};
             }
         }
         least[static_cast<std::size_t>(end)] = best;
     }
     for (int end = count; end > 0; end = start[static_cast<std::size_t>(end)]) {
-        const Band& last = bands[static_cast<std::size_t>(end - 1)];
-        const int first = start[static_cast<std::size_t>(end)];
-        int left = last.left, right = last.right;
-        for (int band = first; band < end - 1; ++band) {
-            left = std::min(left, bands[static_cast<std::size_t>(band)].left);
-            right = std::max(right, bands[static_cast<std::size_t>(band)].right);
-        }
-        const int top = bands[static_cast<std::size_t>(first)].top;
-        rectangles.push_back({left, top, right - left, last.bottom - top});
+        const auto [left, right] = sides[static_cast<std::size_t>(end)];
+        const int top = bands[static_cast<std::size_t>(start[static_cast<std::size_t>(end)])].top;
+        rectangles.push_back({left, top, right - left, bands[static_cast<std::size_t>(end - 1)].bottom - top});
     }
     std::reverse(rectangles.begin(), rectangles.end());
 }
