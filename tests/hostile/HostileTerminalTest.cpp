@@ -204,8 +204,9 @@ TEST(HangUpTest, ClosingTheTerminalInTheMiddleOfAFrameEndsTheClockPromptly)
         << "status " << ending.status;
 }
 
-// Where the buffer fills, in a picture or in the rows of spaces before one, depends on how the
-// resizes fall against the clock's writes; a run that was not cut inside a picture is run again.
+// The player stops reading at once, so the buffer fills a fixed number of bytes into the first
+// repaint, past its rows of spaces and inside its picture. A second's update still being read
+// when the player stops can move that place; a run that was not cut inside a picture is run again.
 TEST(HangUpTest, AHangUpSignalInTheMiddleOfAFrameGivesTheTerminalBack)
 {
     bool cutInside = false;

@@ -179,17 +179,18 @@ void TerminalPlayer::readLoop()
         }
         pollfd readable{fd, POLLIN, 0};
         if (::poll(&readable, 1, 20) <= 0) continue;
+        // The read is made under the lock, after looking again: once pauseReading returns, not
+        // one more byte is taken, so the program's writes block at a place a test can know.
+        std::unique_lock lock(mutex_);
+        if (paused_ || stop_) continue;
         char buffer[65536];
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got <= 0) {
-            {
-                std::lock_guard lock(mutex_);
-                drained_ = got < 0 && errno == EIO;  // the program's side is closed
-            }
+            drained_ = got < 0 && errno == EIO;  // the program's side is closed
+            lock.unlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
-        std::lock_guard lock(mutex_);
         drained_ = false;
         output_.append(buffer, static_cast<std::size_t>(got));
         lastOutput_ = std::chrono::steady_clock::now();
