@@ -16,7 +16,7 @@ for tool in Xvfb import; do command -v "$tool" >/dev/null || { echo "needs $tool
 
 work=$(mktemp -d)
 cp "$source/data/kamenic.fon" "$work/"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "${xvfbOptions[@]}" 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset "${xvfbOptions[@]}" 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $program $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done

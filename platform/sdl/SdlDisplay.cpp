@@ -1,6 +1,11 @@
 #include "platform/sdl/SdlDisplay.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#ifdef DIALCLOCK_HAVE_XLIB
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -9,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include <unistd.h>
 
@@ -283,8 +289,43 @@ SdlDisplay::SdlDisplay(SDL_Window* window, std::unique_ptr<WindowPresenter> pres
     SDL_ShowCursor(SDL_DISABLE);
     // Text input is on by default, and an input method may swallow or delay keys.
     SDL_StopTextInput();
+    watchXKeys();
     SDL_PumpEvents();
     noteKeysHeldNow();
+}
+
+// SDL leaves a key held since before the window out of its keyboard state, modifiers aside, so
+// the server's repeats of it would look like a key pressed for the clock. The server is asked to
+// repeat by presses alone, so that a release is always the key let go.
+void SdlDisplay::watchXKeys()
+{
+#ifdef DIALCLOCK_HAVE_XLIB
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    ::Display* display = info.info.x11.display;
+    XkbSetDetectableAutoRepeat(display, True, nullptr);
+    char keyVector[HeldXKeys::keyVectorBytes];
+    XQueryKeymap(display, keyVector);
+    heldXKeys_.noteDown(keyVector);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
+}
+
+void SdlDisplay::handleXEvent([[maybe_unused]] const SDL_Event& event)
+{
+#ifdef DIALCLOCK_HAVE_XLIB
+    const SDL_SysWMmsg* message = event.syswm.msg;
+    nextKeyDownIsHeld_ = false;
+    if (message == nullptr || message->subsystem != SDL_SYSWM_X11) return;
+    const XEvent& x = message->msg.x11.event;
+    switch (x.type) {
+    case KeymapNotify: heldXKeys_.noteDown(x.xkeymap.key_vector); break;
+    case KeyPress: nextKeyDownIsHeld_ = heldXKeys_.isHeld(x.xkey.keycode); break;
+    case KeyRelease: heldXKeys_.released(x.xkey.keycode); break;
+    default: break;
+    }
+#endif
 }
 
 SdlDisplay::~SdlDisplay() { restoreStartMode(); }
@@ -345,9 +386,11 @@ void SdlDisplay::handleEvent(const SDL_Event& event)
     case SDL_QUIT:
         keys_.push_back(closedWindowKey);
         break;
+    case SDL_SYSWMEVENT: handleXEvent(event); break;
     case SDL_KEYDOWN: {
         const SDL_Keysym& key = event.key.keysym;
-        if (event.key.repeat != 0 || heldKeys_.contains(key.scancode) || isModifierOrLock(key)) break;
+        const bool heldInX = std::exchange(nextKeyDownIsHeld_, false);
+        if (event.key.repeat != 0 || heldInX || heldKeys_.contains(key.scancode) || isModifierOrLock(key)) break;
         keys_.push_back(keyText(key));
         break;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/DisplayDevice.h"
+#include "platform/sdl/HeldXKeys.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -48,6 +49,8 @@ private:
     void handleEvent(const SDL_Event& event);
     void drainEvents();
     void noteKeysHeldNow();
+    void watchXKeys();
+    void handleXEvent(const SDL_Event& event);
 
     SDL_Window* window_;
     std::unique_ptr<WindowPresenter> presenter_;
@@ -58,6 +61,10 @@ private:
     // Keys that were down when the window appeared or got the focus: their first press is not
     // the user's answer to the clock, so it is ignored until they are let go.
     std::set<int> heldKeys_;
+    // On X the same by keycode, for the presses the server repeats while a key is held, which SDL
+    // cannot tell from new ones. Each X event comes just before what SDL makes of it.
+    HeldXKeys heldXKeys_;
+    bool nextKeyDownIsHeld_ = false;
 };
 
 // Opens the desktop's window, or returns nullptr when no real desktop display (X11, Wayland)

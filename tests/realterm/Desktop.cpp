@@ -53,7 +53,8 @@ Desktop::Desktop(Size screen, std::optional<Size> waylandOutput, bool kiosk) : h
     int pipe[2];
     if (::pipe(pipe) != 0) throw std::runtime_error("pipe failed");
     ChildLaunch xvfb;
-    xvfb.command = {"Xvfb", "-displayfd", std::to_string(pipe[1]), "-nolisten", "tcp", "-screen", "0",
+    // -noreset: a server that resets when its last client leaves drops a client connecting meanwhile.
+    xvfb.command = {"Xvfb", "-displayfd", std::to_string(pipe[1]), "-nolisten", "tcp", "-noreset", "-screen", "0",
                     std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24"};
     xvfb.log = home_ / "xvfb.log";
     server_ = std::make_unique<ChildProcess>(xvfb);

@@ -53,9 +53,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# -noreset: by default the server resets when its last client leaves, and drops a client that
+# connected meanwhile before answering it. xdotool's probes come and go while the clock connects.
 startXvfb() {  # WIDTH HEIGHT [XVFB_OPTIONS]
     need Xvfb xdotool xwd convert compare
-    Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp "${@:3}" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1x$2x24" -nolisten tcp -noreset "${@:3}" 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
