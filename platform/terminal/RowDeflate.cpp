@@ -326,14 +326,16 @@ void RowDeflate::findCopies()
             if (best < limit && d != last && d <= static_cast<long>(at) && d <= window) tryDistance(d);
         if (best < limit && at + 4 <= size_) {
             chainUpTo(at);
-            const std::uint32_t seen = heads_[hashAt(here)];
-            std::size_t from = seen - base_;
-            for (long steps = chainLength; steps > 0 && seen >= base_ && best < limit; --steps) {
-                if (at - from > static_cast<std::size_t>(window)) break;
-                tryDistance(static_cast<long>(at - from));
-                const std::uint16_t back = earlier_[from];
-                if (back == 0) break;
-                from -= back;
+            // A head from before base_ was last seen in an earlier stream: this one has no chain.
+            if (const std::uint32_t seen = heads_[hashAt(here)]; seen >= base_) {
+                std::size_t from = seen - base_;
+                for (long steps = chainLength; steps > 0 && best < limit; --steps) {
+                    if (at - from > static_cast<std::size_t>(window)) break;
+                    tryDistance(static_cast<long>(at - from));
+                    const std::uint16_t back = earlier_[from];
+                    if (back == 0) break;
+                    from -= back;
+                }
             }
         }
         return best;
