@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 
 #include "platform/terminal/CursorMove.h"
 #include "platform/terminal/PixelWords.h"
@@ -106,15 +107,31 @@ ScreenArea screenAreaOf(const CellLayout& layout)
 
 std::string colourCode(ColourIndex colour, bool background, CellColours colours, bool noBrightBackgrounds)
 {
+    std::string code;
+    appendColourCode(code, colour, background, colours, noBrightBackgrounds);
+    return code;
+}
+
+void appendColourCode(std::string& out, ColourIndex colour, bool background, CellColours colours, bool noBrightBackgrounds)
+{
+    const auto appendNumber = [&](int value) {
+        char digits[4];
+        out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    };
     if (colours == CellColours::trueColour) {
         const Rgb rgb = palette[colour & 0x0F];
-        return std::string(background ? "48;2;" : "38;2;") + std::to_string(rgb.red) + ';' + std::to_string(rgb.green) +
-               ';' + std::to_string(rgb.blue);
+        out += background ? "48;2;" : "38;2;";
+        appendNumber(rgb.red);
+        out += ';';
+        appendNumber(rgb.green);
+        out += ';';
+        appendNumber(rgb.blue);
+        return;
     }
     const int number = ansiNumber[colour & 0x0F];
     const bool bright = number >= 8;
-    if (background) return std::to_string((bright && !noBrightBackgrounds ? 100 : 40) + number % 8);
-    return std::to_string((bright ? 90 : 30) + number % 8);
+    if (background) appendNumber((bright && !noBrightBackgrounds ? 100 : 40) + number % 8);
+    else appendNumber((bright ? 90 : 30) + number % 8);
 }
 
 namespace {

@@ -33,6 +33,8 @@ ScreenArea screenAreaOf(const CellLayout& layout);
 
 // The SGR parameters that set a palette colour as foreground or background.
 std::string colourCode(ColourIndex colour, bool background, CellColours colours, bool noBrightBackgrounds);
+// The same, appended to `out`.
+void appendColourCode(std::string& out, ColourIndex colour, bool background, CellColours colours, bool noBrightBackgrounds);
 
 // The picture as half-block cells, two sub-pixels a cell, with the screen's text written over it
 // as characters (no block is drawn on a text cell). Remembers what each cell shows, so that it

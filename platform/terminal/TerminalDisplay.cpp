@@ -284,7 +284,7 @@ void TerminalDisplay::wholePicture(std::string& out)
     case Mode::cells: cells_->render(*screen_, true, out); break;
     case Mode::none: break;
     }
-    out += charactersOverPicture();
+    appendCharactersOverPicture(out);
     out += cursorHome;
     charactersMoved_ = false;
 }
@@ -326,7 +326,7 @@ void TerminalDisplay::changedPicture(std::string& out)
     if (reduced_ && textChanged && mode_ == Mode::kitty) backKittyText(out, false);
     charactersMoved_ = false;
     // A sixel patch may have painted over a character: they all go again, a few dozen bytes.
-    if (out.size() > start || (reduced_ && textChanged)) out += charactersOverPicture();
+    if (out.size() > start || (reduced_ && textChanged)) appendCharactersOverPicture(out);
     if (out.size() > start) out += cursorHome;
 }
 
@@ -411,16 +411,18 @@ Rect TerminalDisplay::updateReduced(const Rect& area)
 // would be too small to read; the picture under them is blanked in their background.
 void TerminalDisplay::placeCharacters()
 {
-    const std::vector<PlacedCharacter> before = std::move(characters_);
+    // Two lists that swap keep their room: placing the text every second allocates nothing.
+    characters_.swap(charactersBefore_);
     characters_.clear();
     if (!showsTextAsCharacters() || mode_ == Mode::cells) return;
     const ScreenArea area{pixels_.column, pixels_.row, double(pixels_.width()) / pixels_.cellWidth,
                           double(pixels_.height()) / pixels_.cellHeight};
-    characters_ = placeText(screen_->text(), area, size_.columns, size_.rows);
+    placeText(screen_->text(), area, size_.columns, size_.rows, characters_, characterSources_);
     const auto samePlace = [](const PlacedCharacter& a, const PlacedCharacter& b) {
         return a.column == b.column && a.row == b.row && a.background == b.background;
     };
-    charactersMoved_ = charactersMoved_ || !std::equal(before.begin(), before.end(), characters_.begin(), characters_.end(), samePlace);
+    charactersMoved_ = charactersMoved_ ||
+                       !std::equal(charactersBefore_.begin(), charactersBefore_.end(), characters_.begin(), characters_.end(), samePlace);
     blankUnderCharacters();
 }
 
@@ -459,19 +461,22 @@ void TerminalDisplay::blankUnderCharacters()
                        character.background);
 }
 
-std::string TerminalDisplay::charactersOverPicture() const
+void TerminalDisplay::appendCharactersOverPicture(std::string& out) const
 {
-    std::string out;
+    if (characters_.empty()) return;
     const CellColours colours = cellColours();
     const bool backedByImages = kittyImagesBackText();
     for (const PlacedCharacter& character : characters_) {
         appendCursorMove(out, character.column, character.row);
-        out += "\x1b[" + colourCode(character.foreground, false, colours, false) + ';' +
-               (backedByImages ? std::string("49") : colourCode(character.background, true, colours, false)) + 'm' +
-               characterOf(character.code);
+        out += "\x1b[";
+        appendColourCode(out, character.foreground, false, colours, false);
+        out += ';';
+        if (backedByImages) out += "49";
+        else appendColourCode(out, character.background, true, colours, false);
+        out += 'm';
+        appendCharacterOf(out, character.code);
     }
-    if (!out.empty()) out += "\x1b[0m";
-    return out;
+    out += "\x1b[0m";
 }
 
 // While kitty (0.26) shows an image below the text, it draws every cell background of a colour of
@@ -499,7 +504,9 @@ void TerminalDisplay::backKittyText(std::string& out, bool always)
         endColumn = std::max(endColumn, character.column + 1);
         endRow = std::max(endRow, character.row + 1);
     }
-    IndexImage backing;
+    IndexImage& backing = kittyNextBacking_;
+    backing.width = backing.height = 0;
+    backing.pixels.clear();
     if (endColumn > firstColumn && endRow > firstRow) {
         backing.width = (endColumn - firstColumn) * cellWidth;
         backing.height = (endRow - firstRow) * cellHeight;
@@ -517,7 +524,7 @@ void TerminalDisplay::backKittyText(std::string& out, bool always)
                       firstRow == kittyTextBackingRow_;
     if (same && !always) return;
     if (!kittyTextBacking_.pixels.empty()) appendKittyDelete(out, kittyTextBackingId);
-    kittyTextBacking_ = std::move(backing);
+    std::swap(kittyTextBacking_, backing);
     kittyTextBackingColumn_ = firstColumn;
     kittyTextBackingRow_ = firstRow;
     if (kittyTextBacking_.pixels.empty()) return;

@@ -75,7 +75,7 @@ private:
     Rect updateReduced(const Rect& area);
     void placeCharacters();
     void blankUnderCharacters();
-    std::string charactersOverPicture() const;
+    void appendCharactersOverPicture(std::string& out) const;
     bool kittyImagesBackText() const;
     void editCharacterCells(std::string& out);
     void backKittyText(std::string& out, bool always);
@@ -108,6 +108,8 @@ private:
     std::optional<CellRenderer> cells_;
     std::optional<ReducedPicture> reduced_;
     std::vector<PlacedCharacter> characters_;  // the text over a reduced picture, as characters
+    std::vector<PlacedCharacter> charactersBefore_;  // those of the frame before, kept for their room
+    std::vector<std::uint16_t> characterSources_;
     bool charactersMoved_ = false;  // their cells or backgrounds changed since the last frame
     bool sizeQueryDue_ = false;  // the window changed since the size was last asked
     bool sizeQueriesInFlight_ = false;
@@ -120,6 +122,7 @@ private:
     std::vector<Rect> kittyPatchAreas_;  // by cell of the picture: the cells the patches placed there cover
     std::vector<Rect> kittyAreas_;       // what changed in this pass
     IndexImage kittyTextBacking_;  // the backing image shown, empty for none
+    IndexImage kittyNextBacking_;  // the one made for this frame, swapped with it when it differs
     int kittyTextBackingColumn_ = 0, kittyTextBackingRow_ = 0;
     IndexImage sixelImage_;              // the sixel patch being made
     std::vector<int> sixelColumns_;      // the screen column of each of its columns

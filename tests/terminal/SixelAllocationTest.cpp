@@ -39,5 +39,16 @@ TEST(SixelAllocationTest, TheDisplaysPassAllocatesNothingAfterTheFirstMinute)
     EXPECT_GT(testing::allocationsCounted(), 0);
 }
 
+// The same on a terminal of 80 x 24 cells of 8 x 16 pixels, too small for the whole screen: the
+// patches come from the reduced picture and the captions are characters over it, written again
+// after every patch.
+TEST(SixelAllocationTest, TheDisplaysPassOverAReducedPictureAllocatesNothingAfterTheFirstMinute)
+{
+    const testing::DisplayPassAllocations pass = testing::countDisplayPassAllocations(TerminalKind::sixel, {80, 24, 8, 16});
+    ASSERT_EQ(pass.mode, TerminalDisplay::Mode::sixel);
+    ASSERT_TRUE(pass.reduced);
+    EXPECT_EQ(pass.allocations, 0) << "allocations in a minute of passes";
+}
+
 }  // namespace
 }  // namespace dialclock
