@@ -220,6 +220,13 @@ void KittyEncoder::transmitImage(std::string& out, const IndexImage& image, int 
     appendChunked(out);
 }
 
+void KittyEncoder::placeImagePart(std::string& out, const IndexImage& image, const Rect& area, int imageId, int z)
+{
+    encodePixels(image.pixels.data(), static_cast<std::size_t>(image.width), area, 1);
+    setTransmitKeys(imageId, z);
+    appendChunked(out);
+}
+
 void KittyEncoder::placeEnlarged(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId, int z)
 {
     encodeEnlarged(screen, area, scale);

@@ -48,6 +48,8 @@ public:
     // The same for a picture of its own size (a reduced screen), its pixels as they are.
     void transmitImage(std::string& out, const IndexImage& image, int imageId, int z);
     void editImage(std::string& out, const IndexImage& image, const Rect& area, int imageId);
+    // `area` of such a picture as an image of its own shown at the cursor at depth `z`.
+    void placeImagePart(std::string& out, const IndexImage& image, const Rect& area, int imageId, int z);
 
 private:
     // `area` of the rows that start at `pixels`, `stride` apart.

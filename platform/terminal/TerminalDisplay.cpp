@@ -284,7 +284,7 @@ void TerminalDisplay::wholePicture(std::string& out)
     case Mode::cells: cells_->render(*screen_, true, out); break;
     case Mode::none: break;
     }
-    appendCharactersOverPicture(out);
+    appendCharactersOverPicture(out, true);
     out += cursorHome;
     charactersMoved_ = false;
 }
@@ -296,6 +296,8 @@ void TerminalDisplay::changedPicture(std::string& out)
     if (damage.empty() && !textChanged) return;
     if (reduced_ && textChanged) placeCharacters();
     const std::size_t start = out.size();
+    imagedCells_.clear();
+    wholeKittyPicture_ = false;
     switch (mode_) {
     case Mode::kitty:
         if (!damage.empty()) kittyChanges(out, damage);
@@ -317,6 +319,7 @@ void TerminalDisplay::changedPicture(std::string& out)
             // The rest of the picture is on the terminal already: where it stays under an image,
             // only what changed is painted.
             appendSixelPatch(out, firstColumn, firstRow, endColumn, endRow, !sixelSent_.empty());
+            imagedCells_.push_back({pixels_.column + firstColumn, pixels_.row + firstRow, endColumn - firstColumn, endRow - firstRow});
         }
         break;
     }
@@ -326,7 +329,7 @@ void TerminalDisplay::changedPicture(std::string& out)
     if (reduced_ && textChanged && mode_ == Mode::kitty) backKittyText(out, false);
     charactersMoved_ = false;
     // A sixel patch may have painted over a character: they all go again, a few dozen bytes.
-    if (out.size() > start || (reduced_ && textChanged)) appendCharactersOverPicture(out);
+    if (out.size() > start || (reduced_ && textChanged)) appendCharactersOverPicture(out, wholeKittyPicture_);
     if (out.size() > start) out += cursorHome;
 }
 
@@ -335,6 +338,7 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
 {
     const int previous = imageId_;
     imageId_ = previous == 1 ? 2 : 1;
+    wholeKittyPicture_ = true;
     appendCursorMove(out, pixels_.column, pixels_.row);
     if (reduced_) kitty_.transmitImage(out, reduced_->image(), imageId_, kittyPictureDepth);
     else kitty_.transmit(out, *screen_, pixels_.scale, imageId_, kittyPictureDepth);
@@ -353,24 +357,24 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
 void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
 {
     std::vector<Rect>& areas = kittyAreas_;
-    // A patch covers whole cells, so its bands are cell rows; an edit's are a few pixel rows.
-    const int band = capabilities_.editsKittyFrames() || reduced_ ? kittyEditBand : std::max(1, pixels_.cellHeight / pixels_.scale);
+    // A patch covers whole cells, so its bands are cell rows (in screen rows: a reduced picture's
+    // rounded down); an edit's are a few pixel rows.
+    const int band = capabilities_.editsKittyFrames() ? kittyEditBand
+                     : reduced_                       ? std::max(1, pixels_.cellHeight * Screen::height / pixels_.height())
+                                                      : std::max(1, pixels_.cellHeight / pixels_.scale);
     cheapestDamageRectangles(damage, band, kittyCommandCost, areas);
-    if (reduced_ && capabilities_.editsKittyFrames()) {
+    if (reduced_) {
+        // The reduced picture's pixels that changed: edited in place, or patched below.
+        std::size_t kept = 0;
         for (const Rect& area : areas) {
             const Rect changed = updateReduced(area);
-            if (!changed.empty()) kitty_.editImage(out, reduced_->image(), changed, imageId_);
+            if (changed.empty()) continue;
+            if (capabilities_.editsKittyFrames()) kitty_.editImage(out, reduced_->image(), changed, imageId_);
+            else areas[kept++] = changed;
         }
-        return;
-    }
-    if (reduced_) {
-        // Patches go by screen pixels; a reduced picture is sent whole instead.
-        reduced_->rebuild(*screen_);
-        placeCharacters();
-        replaceKittyPicture(out);
-        return;
-    }
-    if (capabilities_.editsKittyFrames()) {
+        if (capabilities_.editsKittyFrames()) return;
+        areas.resize(kept);
+    } else if (capabilities_.editsKittyFrames()) {
         for (const Rect& area : areas) kitty_.edit(out, *screen_, area, pixels_.scale, imageId_);
         return;
     }
@@ -378,26 +382,39 @@ void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
         replaceKittyPicture(out);
         return;
     }
-    const int scale = pixels_.scale;
-    for (const Rect& area : areas) {
-        // Whole cells, so that a terminal that keeps or drops images by the cells they cover
-        // (Konsole) never uncovers part of an older patch.
-        const int firstColumn = area.x * scale / pixels_.cellWidth;
-        const int firstRow = area.y * scale / pixels_.cellHeight;
-        const int endColumn = std::min(pixels_.columns, ((area.x + area.width) * scale + pixels_.cellWidth - 1) / pixels_.cellWidth);
-        const int endRow = std::min(pixels_.rows, ((area.y + area.height) * scale + pixels_.cellHeight - 1) / pixels_.cellHeight);
-        Rect cells{firstColumn, firstRow, endColumn - firstColumn, endRow - firstRow};
-        // Konsole keeps one image a cell: a patch takes the place of the last one placed at its
-        // cell, which could uncover older ones. So each patch covers every earlier one of its cell.
-        Rect& covered = kittyPatchAreas_[static_cast<std::size_t>(firstRow) * pixels_.columns + firstColumn];
-        if (!covered.empty()) cells = unite(cells, covered);
-        covered = cells;
-        appendCursorMove(out, pixels_.column + cells.x, pixels_.row + cells.y);
-        const Rect pixels{cells.x * pixels_.cellWidth, cells.y * pixels_.cellHeight, cells.width * pixels_.cellWidth,
-                          cells.height * pixels_.cellHeight};
-        kitty_.placeEnlarged(out, *screen_, pixels, scale, firstKittyPatchId + kittyPatches_, kittyPictureDepth + 1 + kittyPatches_);
-        ++kittyPatches_;
+    for (const Rect& area : areas) placeKittyPatch(out, area);
+}
+
+// `area` (the picture's pixels: the reduced picture's, or the screen's before enlarging) as an
+// image over the picture, widened to whole cells, so that a terminal that keeps or drops images
+// by the cells they cover (Konsole) never uncovers part of an older patch.
+void TerminalDisplay::placeKittyPatch(std::string& out, const Rect& area)
+{
+    const int scale = reduced_ ? 1 : pixels_.scale;
+    const int firstColumn = area.x * scale / pixels_.cellWidth;
+    const int firstRow = area.y * scale / pixels_.cellHeight;
+    const int endColumn = std::min(pixels_.columns, ((area.x + area.width) * scale + pixels_.cellWidth - 1) / pixels_.cellWidth);
+    const int endRow = std::min(pixels_.rows, ((area.y + area.height) * scale + pixels_.cellHeight - 1) / pixels_.cellHeight);
+    Rect cells{firstColumn, firstRow, endColumn - firstColumn, endRow - firstRow};
+    // Konsole keeps one image a cell: a patch takes the place of the last one placed at its
+    // cell, which could uncover older ones. So each patch covers every earlier one of its cell.
+    Rect& covered = kittyPatchAreas_[static_cast<std::size_t>(firstRow) * pixels_.columns + firstColumn];
+    if (!covered.empty()) cells = unite(cells, covered);
+    covered = cells;
+    appendCursorMove(out, pixels_.column + cells.x, pixels_.row + cells.y);
+    imagedCells_.push_back({pixels_.column + cells.x, pixels_.row + cells.y, cells.width, cells.height});
+    Rect pixels{cells.x * pixels_.cellWidth, cells.y * pixels_.cellHeight, cells.width * pixels_.cellWidth, cells.height * pixels_.cellHeight};
+    const int id = firstKittyPatchId + kittyPatches_, z = kittyPictureDepth + 1 + kittyPatches_;
+    if (reduced_) {
+        // The cells the picture covers only in part get its part of them, as the picture did.
+        const IndexImage& image = reduced_->image();
+        pixels.width = std::min(pixels.width, image.width - pixels.x);
+        pixels.height = std::min(pixels.height, image.height - pixels.y);
+        kitty_.placeImagePart(out, image, pixels, id, z);
+    } else {
+        kitty_.placeEnlarged(out, *screen_, pixels, scale, id, z);
     }
+    ++kittyPatches_;
 }
 
 Rect TerminalDisplay::updateReduced(const Rect& area)
@@ -461,22 +478,40 @@ void TerminalDisplay::blankUnderCharacters()
                        character.background);
 }
 
-void TerminalDisplay::appendCharactersOverPicture(std::string& out) const
+// The characters over the picture: every one after a whole picture (`everything`), else those
+// that differ from the ones last written in their place and those on cells an image was placed
+// over in this frame (imagedCells_), which may have hidden them. The cursor moves only where a
+// character does not follow the one written before it, and the colours only where they change.
+void TerminalDisplay::appendCharactersOverPicture(std::string& out, bool everything)
 {
-    if (characters_.empty()) return;
     const CellColours colours = cellColours();
     const bool backedByImages = kittyImagesBackText();
-    for (const PlacedCharacter& character : characters_) {
-        appendCursorMove(out, character.column, character.row);
-        out += "\x1b[";
-        appendColourCode(out, character.foreground, false, colours, false);
-        out += ';';
-        if (backedByImages) out += "49";
-        else appendColourCode(out, character.background, true, colours, false);
-        out += 'm';
+    const bool known = !everything && charactersWritten_.size() == characters_.size();
+    const auto imaged = [&](const PlacedCharacter& character) {
+        return std::any_of(imagedCells_.begin(), imagedCells_.end(), [&](const Rect& cells) {
+            return character.column >= cells.x && character.column < cells.x + cells.width && character.row >= cells.y &&
+                   character.row < cells.y + cells.height;
+        });
+    };
+    const PlacedCharacter* last = nullptr;  // the one written before
+    for (std::size_t i = 0; i < characters_.size(); ++i) {
+        const PlacedCharacter& character = characters_[i];
+        if (known && character == charactersWritten_[i] && !imaged(character)) continue;
+        if (!last || character.row != last->row || character.column != last->column + 1)
+            appendCursorMove(out, character.column, character.row);
+        if (!last || character.foreground != last->foreground || character.background != last->background) {
+            out += "\x1b[";
+            appendColourCode(out, character.foreground, false, colours, false);
+            out += ';';
+            if (backedByImages) out += "49";
+            else appendColourCode(out, character.background, true, colours, false);
+            out += 'm';
+        }
         appendCharacterOf(out, character.code);
+        last = &character;
     }
-    out += "\x1b[0m";
+    if (last) out += "\x1b[0m";
+    charactersWritten_ = characters_;
 }
 
 // While kitty (0.26) shows an image below the text, it draws every cell background of a colour of
@@ -529,6 +564,7 @@ void TerminalDisplay::backKittyText(std::string& out, bool always)
     kittyTextBackingRow_ = firstRow;
     if (kittyTextBacking_.pixels.empty()) return;
     appendCursorMove(out, firstColumn, firstRow);
+    imagedCells_.push_back({firstColumn, firstRow, endColumn - firstColumn, endRow - firstRow});
     kitty_.transmitImage(out, kittyTextBacking_, kittyTextBackingId, kittyTextBackingDepth);
 }
 

@@ -75,7 +75,7 @@ private:
     Rect updateReduced(const Rect& area);
     void placeCharacters();
     void blankUnderCharacters();
-    void appendCharactersOverPicture(std::string& out) const;
+    void appendCharactersOverPicture(std::string& out, bool everything);
     bool kittyImagesBackText() const;
     void editCharacterCells(std::string& out);
     void backKittyText(std::string& out, bool always);
@@ -83,6 +83,7 @@ private:
     void changedPicture(std::string& out);
     void replaceKittyPicture(std::string& out);
     void kittyChanges(std::string& out, const Damage& damage);
+    void placeKittyPatch(std::string& out, const Rect& area);
     void releaseHeldPicture();
     // The cells' pixels as a sixel image, with the cursor moved to its place; `damagedOnly`: a
     // patch of what changed, whose unchanged pixels stay as the terminal shows them where it
@@ -109,6 +110,9 @@ private:
     std::optional<ReducedPicture> reduced_;
     std::vector<PlacedCharacter> characters_;  // the text over a reduced picture, as characters
     std::vector<PlacedCharacter> charactersBefore_;  // those of the frame before, kept for their room
+    std::vector<PlacedCharacter> charactersWritten_;  // as the terminal was last given them
+    std::vector<Rect> imagedCells_;  // the terminal cells images were placed over in this frame
+    bool wholeKittyPicture_ = false;  // the kitty picture was sent whole in this frame
     std::vector<std::uint16_t> characterSources_;
     bool charactersMoved_ = false;  // their cells or backgrounds changed since the last frame
     bool sizeQueryDue_ = false;  // the window changed since the size was last asked

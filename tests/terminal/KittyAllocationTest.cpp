@@ -76,14 +76,16 @@ TEST(KittyAllocationTest, TheDisplaysPassAllocatesNothingAfterTheFirstMinute)
 }
 
 // The same on a terminal of 80 x 24 cells of 8 x 16 pixels, too small for the whole screen: the
-// picture is reduced and edited in place, and the captions are characters over it, placed again
-// every second and backed by an image of their own.
+// picture is reduced, edited in place or patched, and the captions are characters over it,
+// placed again every second (on kitty backed by an image of their own).
 TEST(KittyAllocationTest, TheDisplaysPassOverAReducedPictureAllocatesNothingAfterTheFirstMinute)
 {
-    const testing::DisplayPassAllocations pass = testing::countDisplayPassAllocations(testing::TerminalKind::kitty, {80, 24, 8, 16});
-    ASSERT_EQ(pass.mode, TerminalDisplay::Mode::kitty);
-    ASSERT_TRUE(pass.reduced);
-    EXPECT_EQ(pass.allocations, 0) << "allocations in a minute of passes";
+    for (const testing::TerminalKind kind : {testing::TerminalKind::kitty, testing::TerminalKind::konsole}) {
+        const testing::DisplayPassAllocations pass = testing::countDisplayPassAllocations(kind, {80, 24, 8, 16});
+        ASSERT_EQ(pass.mode, TerminalDisplay::Mode::kitty);
+        ASSERT_TRUE(pass.reduced);
+        EXPECT_EQ(pass.allocations, 0) << "allocations in a minute of passes, Konsole " << (kind == testing::TerminalKind::konsole);
+    }
 }
 
 }  // namespace

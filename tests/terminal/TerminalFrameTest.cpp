@@ -184,6 +184,12 @@ TEST_P(TextAsCharactersTest, CaptionsAndBannerAreWrittenAsTextWithNoBlockOverThe
     updates.feed(run.player.output().substr(firstFrame));
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(updates.cell(c.timeColumn + i, c.timeRow).blocksWritten, 0) << "a block on the time caption, cell " << i;
+    // Over a picture of pixels, what no image covered and did not change is not written again:
+    // the banner's row below the picture.
+    if (run.display.mode() != Mode::cells) {
+        for (int i = 0; i < c.bannerLength; ++i)
+            EXPECT_EQ(updates.cell(c.bannerColumn + i, c.size.rows - 1).glyph, " ") << "the banner written again, cell " << i;
+    }
     const std::string time = readTimeText(run.clock.now());
     EXPECT_EQ(time, "12:35:04");
     EXPECT_EQ(textAt(picture, c.timeColumn, c.timeRow, 8, Yellow), time);
@@ -206,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TextAsCharactersTest,
                                            TextCase{"cells60x20", TerminalKind::silent, {60, 20, 8, 16}, 26, 6, 34, 9, 0, 60},
                                            TextCase{"kitty36x16", TerminalKind::kitty, {36, 16, 8, 16}, 14, 4, 20, 6, 0, 36},
                                            TextCase{"kitty80x24", TerminalKind::kitty, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80},
+                                           TextCase{"konsole80x24", TerminalKind::konsole, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80},
                                            TextCase{"xterm80x24", TerminalKind::sixel, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -266,7 +273,26 @@ TEST_P(ReducedFrameTest, AWindowTooSmallShowsTheScreenReduced)
             }
     EXPECT_EQ(characters, 8 + 10) << "the two captions as characters over the picture";
     int differing = 0;
-    if (GetParam().mode == Mode::kitty) {
+    if (GetParam().kind == TerminalKind::konsole) {
+        // The picture and a patch of whole cells for each change over it, none of them replaced
+        // or resent whole in these eleven seconds.
+        const auto& images = picture.kittyImages();
+        ASSERT_GE(images.size(), 1u + 8 + 3);
+        const auto& base = images.begin()->second;
+        EXPECT_EQ(std::make_tuple(base.column, base.row, base.width, base.height), std::make_tuple(9, 0, 490, 368));
+        for (auto image = std::next(images.begin()); image != images.end(); ++image) {
+            const auto& patch = image->second;
+            EXPECT_EQ(std::make_pair(patch.offsetX, patch.offsetY), std::make_pair(0, 0)) << "patch " << image->first;
+            EXPECT_TRUE(patch.width % 8 == 0 || (patch.column - 9) * 8 + patch.width == 490) << "patch " << image->first;
+            EXPECT_TRUE(patch.height % 16 == 0 || patch.row * 16 + patch.height == 368) << "patch " << image->first;
+            EXPECT_GT(patch.z, base.z);
+        }
+        for (int y = 0; y < 368; ++y)
+            for (int x = 0; x < 490; ++x) {
+                const std::uint8_t* rgb = picture.kittyPixel(9 * 8 + x, y);
+                differing += !rgb || paletteIndexOf(rgb[0], rgb[1], rgb[2]) != expected.image().at(x, y);
+            }
+    } else if (GetParam().mode == Mode::kitty) {
         // The picture, and below it the banner row's backing: the banner's 80 cells in blue.
         ASSERT_EQ(picture.kittyImages().size(), 2u);
         const auto& image = picture.kittyImages().begin()->second;
@@ -290,6 +316,7 @@ TEST_P(ReducedFrameTest, AWindowTooSmallShowsTheScreenReduced)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ReducedFrameTest,
                          ::testing::Values(ReducedCase{"kitty", TerminalKind::kitty, Mode::kitty},
+                                           ReducedCase{"konsole", TerminalKind::konsole, Mode::kitty},
                                            ReducedCase{"sixelLimitedToItsWindow", TerminalKind::sixelWindowLimit, Mode::sixel}),
                          [](const auto& info) { return std::string(info.param.name); });
 

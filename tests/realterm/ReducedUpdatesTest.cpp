@@ -1,0 +1,105 @@
+// End to end: the real program in kitty and in Konsole on a screen of 600 x 440, too small for the
+// whole picture, so that it is reduced and the captions are characters over it. After thirty
+// seconds of partial updates (kitty's edits in place, Konsole's patches of whole cells, and only
+// the characters that changed) the screen must be, pixel for pixel, what a fresh start of the
+// program frozen at the second it shows gives: the terminal's own drawing of that second.
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "DialShape.h"
+#include "RealTerminal.h"
+
+namespace dialclock::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double boundSeconds = 60;  // real time for a terminal to come up on a busy machine
+constexpr int startSecond = 56;      // 12:34:56, the faked clock's start
+constexpr Desktop::Size smallScreen{600, 440};
+
+// The screen once a round dial stands on it and two shots running agree, within the bound.
+std::optional<Screenshot> settledShot(const RealTerminal& terminal)
+{
+    std::optional<Screenshot> previous;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(boundSeconds);
+    while (Clock::now() < deadline) {
+        auto shot = terminal.desktop().screenshot();
+        if (shot && roundDial(*shot, yellowBox(*shot)) && previous && previous->rgb == shot->rgb) return shot;
+        previous = std::move(shot);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+    return std::nullopt;
+}
+
+long differingPixels(const Screenshot& a, const Screenshot& b)
+{
+    if (a.width != b.width || a.height != b.height) return static_cast<long>(a.width) * a.height;
+    long differing = 0;
+    for (std::size_t i = 0; i < a.rgb.size(); i += 3)
+        differing += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    return differing;
+}
+
+std::string timeOfSecond(int second)
+{
+    const int minutes = 34 + second / 60, seconds = second % 60;
+    return "2024-01-09 12:" + std::to_string(minutes) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds);
+}
+
+class ReducedUpdatesTest : public ::testing::TestWithParam<const TerminalKind*> {};
+
+TEST_P(ReducedUpdatesTest, AfterThirtySecondsTheScreenIsWhatAFreshStartAtThatSecondShows)
+{
+    TerminalKind kind = *GetParam();
+    if (const std::string missing = missingPrograms(kind); !missing.empty()) GTEST_SKIP() << missing << " not installed";
+    // A window as large as the screen: kitty's of whole cells of 9 x 18 pixels.
+    kind.screen = smallScreen;
+    kind.sized = kind.unsized;
+    const std::vector<std::string> window =
+        kind.name == "kitty" ? std::vector<std::string>{"-o", "initial_window_width=594", "-o", "initial_window_height=432"}
+                             : std::vector<std::string>{"-geometry", "600x440+0+0"};
+    kind.sized.insert(kind.sized.end(), window.begin(), window.end());
+    Screenshot updated;
+    int shownAbout = 0;  // the faked second the updated screen shows, to within a few
+    {
+        RealTerminal terminal(kind, false, clockCommand(FakedClock{timeOfSecond(startSecond), 1}));
+        const auto started = Clock::now();
+        ASSERT_TRUE(settledShot(terminal)) << "no settled picture at start\n" << terminal.log();
+        std::this_thread::sleep_until(started + std::chrono::seconds(33));
+        const auto shot = settledShot(terminal);
+        ASSERT_TRUE(shot) << "no settled picture after thirty seconds\n" << terminal.log();
+        shownAbout = startSecond + static_cast<int>(std::chrono::duration<double>(Clock::now() - started).count());
+        updated = *shot;
+    }
+    // Nearest seconds first: the program's start up took some of the time measured.
+    std::string tried;
+    for (const int offset : {-1, 0, -2, 1, -3, -4, 2}) {
+        const int second = shownAbout + offset;
+        RealTerminal fresh(kind, false, clockCommand(FakedClock{timeOfSecond(second), 0}));
+        const auto shot = settledShot(fresh);
+        ASSERT_TRUE(shot) << "no settled picture frozen at " << timeOfSecond(second) << "\n" << fresh.log();
+        // Konsole shows its window's size over the picture for a moment after it comes up.
+        long differing = differingPixels(updated, *shot);
+        for (const auto until = Clock::now() + std::chrono::seconds(4); differing > 0 && Clock::now() < until;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            if (const auto later = fresh.desktop().screenshot()) differing = std::min(differing, differingPixels(updated, *later));
+        }
+        if (differing == 0) return;
+        tried += " " + timeOfSecond(second) + ": " + std::to_string(differing);
+    }
+    ADD_FAILURE() << "no fresh start shows what the updates left; differing pixels at" << tried;
+}
+
+std::string testName(const ::testing::TestParamInfo<const TerminalKind*>& info) { return info.param->name; }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ReducedUpdatesTest, ::testing::Values(&kitty(), &konsole()), testName);
+
+}  // namespace
+}  // namespace dialclock::testing
