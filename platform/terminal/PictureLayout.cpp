@@ -88,11 +88,4 @@ CellLayout cellLayout(const TerminalSize& size)
     return layout;
 }
 
-SourceRange sourceRange(int index, int count, int length)
-{
-    const int first = index * length / count;
-    const int end = std::max(first + 1, (index + 1) * length / count);
-    return {first, std::min(end, length)};
-}
-
 }  // namespace dialclock

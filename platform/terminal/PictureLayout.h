@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <optional>
 
 #include "screen/Damage.h"
@@ -63,6 +64,11 @@ struct SourceRange {
     int first;
     int end;
 };
-SourceRange sourceRange(int index, int count, int length);
+inline SourceRange sourceRange(int index, int count, int length)
+{
+    const int first = index * length / count;
+    const int end = std::max(first + 1, (index + 1) * length / count);
+    return {first, std::min(end, length)};
+}
 
 }  // namespace dialclock

@@ -63,7 +63,22 @@ Rect ReducedPicture::update(const Screen& screen, const Rect& area)
     const int bottom = std::min(image_.height, (area.y + area.height) * image_.height / Screen::height + 2);
     const Rect reduced{left, top, right - left, bottom - top};
     if (reduced.empty()) return {};
-    reduce(screen, reduced);
+    // Only a block holding a pixel in the screen's damage can have changed: in each reduced row,
+    // the pixels over the damage of its block's rows, within the area's columns.
+    const Damage& damage = screen.damage();
+    for (int y = reduced.y; y < reduced.y + reduced.height; ++y) {
+        const SourceRange rows = sourceRange(y, image_.height, Screen::height);
+        int first = area.x + area.width, last = area.x - 1;
+        for (int row = rows.first; row < rows.end; ++row) {
+            const Damage::Span& span = damage.row(row);
+            first = std::min(first, std::max(span.first, area.x));
+            last = std::max(last, std::min(span.last, area.x + area.width - 1));
+        }
+        if (first > last) continue;
+        const int from = std::max(reduced.x, first * image_.width / Screen::width - 1);
+        const int to = std::min(reduced.x + reduced.width, (last + 1) * image_.width / Screen::width + 2);
+        reduce(screen, {from, y, to - from, 1});
+    }
     return reduced;
 }
 
@@ -79,13 +94,21 @@ void ReducedPicture::fillOver(const Rect& area, ColourIndex colour)
 {
     if (area.empty()) return;
     // The first reduced pixel whose block ends past the area's start, and the first that starts
-    // at or past its end.
-    int left = 0, right = 0, top = 0, bottom = 0;
-    while (left < image_.width && sourceRange(left, image_.width, Screen::width).end <= area.x) ++left;
-    for (right = left; right < image_.width && sourceRange(right, image_.width, Screen::width).first < area.x + area.width;) ++right;
-    while (top < image_.height && sourceRange(top, image_.height, Screen::height).end <= area.y) ++top;
-    for (bottom = top; bottom < image_.height && sourceRange(bottom, image_.height, Screen::height).first < area.y + area.height;)
-        ++bottom;
+    // at or past its end: blocks run in order, so both are found by halving.
+    const auto firstWhere = [](int count, auto holds) {
+        int first = 0;
+        for (int end = count; first < end;) {
+            const int middle = first + (end - first) / 2;
+            if (holds(middle)) end = middle;
+            else first = middle + 1;
+        }
+        return first;
+    };
+    const int width = image_.width, height = image_.height;
+    const int left = firstWhere(width, [&](int x) { return sourceRange(x, width, Screen::width).end > area.x; });
+    const int right = firstWhere(width, [&](int x) { return sourceRange(x, width, Screen::width).first >= area.x + area.width; });
+    const int top = firstWhere(height, [&](int y) { return sourceRange(y, height, Screen::height).end > area.y; });
+    const int bottom = firstWhere(height, [&](int y) { return sourceRange(y, height, Screen::height).first >= area.y + area.height; });
     fill({left, top, right - left, bottom - top}, colour);
 }
 
