@@ -420,7 +420,7 @@ void TerminalDisplay::placeKittyPatch(std::string& out, const Rect& area)
 Rect TerminalDisplay::updateReduced(const Rect& area)
 {
     const Rect changed = reduced_->update(*screen_, area);
-    blankUnderCharacters();
+    if (!changed.empty()) blankUnderCharacters(changed);
     return changed;
 }
 
@@ -440,7 +440,8 @@ void TerminalDisplay::placeCharacters()
     };
     charactersMoved_ = charactersMoved_ ||
                        !std::equal(charactersBefore_.begin(), charactersBefore_.end(), characters_.begin(), characters_.end(), samePlace);
-    blankUnderCharacters();
+    const IndexImage& image = reduced_->image();
+    blankUnderCharacters({0, 0, image.width, image.height});
 }
 
 // The blanked cells reach beyond what changed on the screen: an image edited in place gets them too.
@@ -463,19 +464,28 @@ void TerminalDisplay::editCharacterCells(std::string& out)
 
 // The glyphs' own pixels go too, wherever they lie: the cells the characters land on need not
 // cover them.
-void TerminalDisplay::blankUnderCharacters()
+void TerminalDisplay::blankUnderCharacters(const Rect& within)
 {
     if (characters_.empty()) return;
+    // The screen pixels the blocks of the reduced pixels `within` stand for: the rest of the
+    // picture was blanked before and has not been reduced again.
+    const Rect first = reduced_->block(within.x, within.y), last = reduced_->block(within.x + within.width - 1, within.y + within.height - 1);
+    const Rect source{first.x, first.y, last.x + last.width - first.x, last.y + last.height - first.y};
+    const auto meets = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
     const TextLayer& text = screen_->text();
     for (int row = 0; row < TextLayer::rows; ++row)
         for (int column = 0; column < TextLayer::columns; ++column)
-            if (const TextLayer::Cell& cell = text.at(column, row); cell.holdsText())
-                reduced_->fillOver({column * TextLayer::cellWidth, cell.pixelRow, TextLayer::cellWidth, TextLayer::cellHeight},
-                                   cell.background);
-    for (const PlacedCharacter& character : characters_)
-        reduced_->fill({(character.column - pixels_.column) * pixels_.cellWidth, (character.row - pixels_.row) * pixels_.cellHeight,
-                        pixels_.cellWidth, pixels_.cellHeight},
-                       character.background);
+            if (const TextLayer::Cell& cell = text.at(column, row); cell.holdsText()) {
+                const Rect glyph{column * TextLayer::cellWidth, cell.pixelRow, TextLayer::cellWidth, TextLayer::cellHeight};
+                if (meets(glyph, source)) reduced_->fillOver(glyph, cell.background);
+            }
+    for (const PlacedCharacter& character : characters_) {
+        const Rect cell{(character.column - pixels_.column) * pixels_.cellWidth, (character.row - pixels_.row) * pixels_.cellHeight,
+                        pixels_.cellWidth, pixels_.cellHeight};
+        if (meets(cell, within)) reduced_->fill(cell, character.background);
+    }
 }
 
 // The characters over the picture: every one after a whole picture (`everything`), else those

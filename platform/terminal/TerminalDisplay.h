@@ -74,7 +74,8 @@ private:
     bool showsTextAsCharacters() const;
     Rect updateReduced(const Rect& area);
     void placeCharacters();
-    void blankUnderCharacters();
+    // Over the reduced pixels `within`, the pixels under the texts in the texts' background.
+    void blankUnderCharacters(const Rect& within);
     void appendCharactersOverPicture(std::string& out, bool everything);
     bool kittyImagesBackText() const;
     void editCharacterCells(std::string& out);
