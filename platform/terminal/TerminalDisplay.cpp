@@ -265,6 +265,7 @@ void TerminalDisplay::wholePicture(std::string& out)
     if (reduced_) {
         reduced_->rebuild(*screen_);
         placeCharacters();
+        blankUnderCharacters({0, 0, reduced_->image().width, reduced_->image().height});
     }
     if (mode_ != Mode::kitty && imageId_ != 0) {
         out += kittyDeleteAll;  // a resize took the pixels away
@@ -294,7 +295,11 @@ void TerminalDisplay::changedPicture(std::string& out)
     const Damage& damage = screen_->damage();
     const bool textChanged = screen_->text().changed();
     if (damage.empty() && !textChanged) return;
-    if (reduced_ && textChanged) placeCharacters();
+    if (reduced_ && textChanged) {
+        // Text that changed in place is blanked with the pixels reduced again below.
+        placeCharacters();
+        if (charactersMoved_) blankUnderCharacters({0, 0, reduced_->image().width, reduced_->image().height});
+    }
     const std::size_t start = out.size();
     imagedCells_.clear();
     wholeKittyPicture_ = false;
@@ -425,7 +430,7 @@ Rect TerminalDisplay::updateReduced(const Rect& area)
 }
 
 // The characters of the screen's text in the places the pixel picture gives them, when its glyphs
-// would be too small to read; the picture under them is blanked in their background.
+// would be too small to read.
 void TerminalDisplay::placeCharacters()
 {
     // Two lists that swap keep their room: placing the text every second allocates nothing.
@@ -440,8 +445,6 @@ void TerminalDisplay::placeCharacters()
     };
     charactersMoved_ = charactersMoved_ ||
                        !std::equal(charactersBefore_.begin(), charactersBefore_.end(), characters_.begin(), characters_.end(), samePlace);
-    const IndexImage& image = reduced_->image();
-    blankUnderCharacters({0, 0, image.width, image.height});
 }
 
 // The blanked cells reach beyond what changed on the screen: an image edited in place gets them too.
