@@ -333,7 +333,7 @@ void TerminalDisplay::changedPicture(std::string& out)
     }
     if (reduced_ && textChanged && mode_ == Mode::kitty) backKittyText(out, false);
     charactersMoved_ = false;
-    // A sixel patch may have painted over a character: they all go again, a few dozen bytes.
+    // The characters that changed, and those an image was just placed over, go again.
     if (out.size() > start || (reduced_ && textChanged)) appendCharactersOverPicture(out, wholeKittyPicture_);
     if (out.size() > start) out += cursorHome;
 }
