@@ -116,7 +116,8 @@ void appendColourCode(std::string& out, ColourIndex colour, bool background, Cel
 {
     const auto appendNumber = [&](int value) {
         char digits[4];
-        out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+        const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, static_cast<std::size_t>(end - digits));
     };
     if (colours == CellColours::trueColour) {
         const Rgb rgb = palette[colour & 0x0F];

@@ -50,7 +50,11 @@ long differingPixels(const Screenshot& a, const Screenshot& b)
 std::string timeOfSecond(int second)
 {
     const int minutes = 34 + second / 60, seconds = second % 60;
-    return "2024-01-09 12:" + std::to_string(minutes) + ":" + (seconds < 10 ? "0" : "") + std::to_string(seconds);
+    std::string time = "2024-01-09 12:";
+    time += std::to_string(minutes);
+    time += seconds < 10 ? ":0" : ":";
+    time += std::to_string(seconds);
+    return time;
 }
 
 class ReducedUpdatesTest : public ::testing::TestWithParam<const TerminalKind*> {};
@@ -92,7 +96,10 @@ TEST_P(ReducedUpdatesTest, AfterThirtySecondsTheScreenIsWhatAFreshStartAtThatSec
             if (const auto later = fresh.desktop().screenshot()) differing = std::min(differing, differingPixels(updated, *later));
         }
         if (differing == 0) return;
-        tried += " " + timeOfSecond(second) + ": " + std::to_string(differing);
+        tried += ' ';
+        tried += timeOfSecond(second);
+        tried += ": ";
+        tried += std::to_string(differing);
     }
     ADD_FAILURE() << "no fresh start shows what the updates left; differing pixels at" << tried;
 }
