@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <charconv>
 
+#include "platform/terminal/AppendNumber.h"
 #include "platform/terminal/CursorMove.h"
 #include "platform/terminal/PixelWords.h"
 #include "screen/Damage.h"
@@ -114,25 +114,20 @@ std::string colourCode(ColourIndex colour, bool background, CellColours colours,
 
 void appendColourCode(std::string& out, ColourIndex colour, bool background, CellColours colours, bool noBrightBackgrounds)
 {
-    const auto appendNumber = [&](int value) {
-        char digits[4];
-        const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        out.append(digits, static_cast<std::size_t>(end - digits));
-    };
     if (colours == CellColours::trueColour) {
         const Rgb rgb = palette[colour & 0x0F];
         out += background ? "48;2;" : "38;2;";
-        appendNumber(rgb.red);
+        appendNumber(out, rgb.red);
         out += ';';
-        appendNumber(rgb.green);
+        appendNumber(out, rgb.green);
         out += ';';
-        appendNumber(rgb.blue);
+        appendNumber(out, rgb.blue);
         return;
     }
     const int number = ansiNumber[colour & 0x0F];
     const bool bright = number >= 8;
-    if (background) appendNumber((bright && !noBrightBackgrounds ? 100 : 40) + number % 8);
-    else appendNumber((bright ? 90 : 30) + number % 8);
+    if (background) appendNumber(out, (bright && !noBrightBackgrounds ? 100 : 40) + number % 8);
+    else appendNumber(out, (bright ? 90 : 30) + number % 8);
 }
 
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <charconv>
 #include <string>
+
+#include "platform/terminal/AppendNumber.h"
 
 namespace dialclock {
 
@@ -9,14 +10,10 @@ namespace dialclock {
 // is written many times a pass.
 inline void appendCursorMove(std::string& out, int column, int row)
 {
-    const auto appendNumber = [&out](int number) {
-        char digits[12];
-        out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
-    };
     out += "\x1b[";
-    appendNumber(row + 1);
+    appendNumber(out, row + 1);
     out += ';';
-    appendNumber(column + 1);
+    appendNumber(out, column + 1);
     out += 'H';
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/terminal/AppendNumber.h"
 #include "platform/terminal/PixelWords.h"
 #include "screen/Colour.h"
 #include "screen/Screen.h"
@@ -17,13 +17,6 @@ namespace {
 constexpr std::size_t chunkSize = 4096;  // base64 bytes per command, a multiple of 4
 
 constexpr char base64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-void appendNumber(std::string& out, int value)
-{
-    char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
 
 // `name` is the key with its '=', as "s=".
 void appendKey(std::string& out, std::string_view name, int value)

@@ -30,6 +30,7 @@ public:
     void fillOver(const Rect& area, ColourIndex colour);
 
     const IndexImage& image() const { return image_; }
+    Rect area() const { return {0, 0, image_.width, image_.height}; }
     // The screen pixels that reduced pixel (x, y) stands for.
     Rect block(int x, int y) const;
 

@@ -248,6 +248,7 @@ void TerminalDisplay::present()
     }
     // One buffer for every frame: once it has grown, a pass allocates nothing here.
     frame_.clear();
+    imagedCells_.clear();
     if (capabilities_.synchronizedOutput) frame_ += synchronizedStart;
     const std::size_t nothing = frame_.size();
     if (repaintAll_) wholePicture(frame_);
@@ -265,7 +266,7 @@ void TerminalDisplay::wholePicture(std::string& out)
     if (reduced_) {
         reduced_->rebuild(*screen_);
         placeCharacters();
-        blankUnderCharacters({0, 0, reduced_->image().width, reduced_->image().height});
+        blankUnderCharacters(reduced_->area());
     }
     if (mode_ != Mode::kitty && imageId_ != 0) {
         out += kittyDeleteAll;  // a resize took the pixels away
@@ -298,11 +299,9 @@ void TerminalDisplay::changedPicture(std::string& out)
     if (reduced_ && textChanged) {
         // Text that changed in place is blanked with the pixels reduced again below.
         placeCharacters();
-        if (charactersMoved_) blankUnderCharacters({0, 0, reduced_->image().width, reduced_->image().height});
+        if (charactersMoved_) blankUnderCharacters(reduced_->area());
     }
     const std::size_t start = out.size();
-    imagedCells_.clear();
-    wholeKittyPicture_ = false;
     switch (mode_) {
     case Mode::kitty:
         if (!damage.empty()) kittyChanges(out, damage);
@@ -334,7 +333,7 @@ void TerminalDisplay::changedPicture(std::string& out)
     if (reduced_ && textChanged && mode_ == Mode::kitty) backKittyText(out, false);
     charactersMoved_ = false;
     // The characters that changed, and those an image was just placed over, go again.
-    if (out.size() > start || (reduced_ && textChanged)) appendCharactersOverPicture(out, wholeKittyPicture_);
+    if (out.size() > start || (reduced_ && textChanged)) appendCharactersOverPicture(out, false);
     if (out.size() > start) out += cursorHome;
 }
 
@@ -343,8 +342,8 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
 {
     const int previous = imageId_;
     imageId_ = previous == 1 ? 2 : 1;
-    wholeKittyPicture_ = true;
     appendCursorMove(out, pixels_.column, pixels_.row);
+    imagedCells_.push_back({pixels_.column, pixels_.row, pixels_.columns, pixels_.rows});
     if (reduced_) kitty_.transmitImage(out, reduced_->image(), imageId_, kittyPictureDepth);
     else kitty_.transmit(out, *screen_, pixels_.scale, imageId_, kittyPictureDepth);
     if (previous != 0) appendKittyDelete(out, previous);
@@ -369,18 +368,17 @@ void TerminalDisplay::kittyChanges(std::string& out, const Damage& damage)
                                                       : std::max(1, pixels_.cellHeight / pixels_.scale);
     cheapestDamageRectangles(damage, band, kittyCommandCost, areas);
     if (reduced_) {
-        // The reduced picture's pixels that changed: edited in place, or patched below.
+        // From here on the areas are the reduced picture's pixels that changed.
         std::size_t kept = 0;
-        for (const Rect& area : areas) {
-            const Rect changed = updateReduced(area);
-            if (changed.empty()) continue;
-            if (capabilities_.editsKittyFrames()) kitty_.editImage(out, reduced_->image(), changed, imageId_);
-            else areas[kept++] = changed;
-        }
-        if (capabilities_.editsKittyFrames()) return;
+        for (const Rect& area : areas)
+            if (const Rect changed = updateReduced(area); !changed.empty()) areas[kept++] = changed;
         areas.resize(kept);
-    } else if (capabilities_.editsKittyFrames()) {
-        for (const Rect& area : areas) kitty_.edit(out, *screen_, area, pixels_.scale, imageId_);
+    }
+    if (capabilities_.editsKittyFrames()) {
+        for (const Rect& area : areas) {
+            if (reduced_) kitty_.editImage(out, reduced_->image(), area, imageId_);
+            else kitty_.edit(out, *screen_, area, pixels_.scale, imageId_);
+        }
         return;
     }
     if (kittyPatches_ + std::ssize(areas) > kittyPatchLimit) {

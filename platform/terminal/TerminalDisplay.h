@@ -113,7 +113,6 @@ private:
     std::vector<PlacedCharacter> charactersBefore_;  // those of the frame before, kept for their room
     std::vector<PlacedCharacter> charactersWritten_;  // as the terminal was last given them
     std::vector<Rect> imagedCells_;  // the terminal cells images were placed over in this frame
-    bool wholeKittyPicture_ = false;  // the kitty picture was sent whole in this frame
     std::vector<std::uint16_t> characterSources_;
     bool charactersMoved_ = false;  // their cells or backgrounds changed since the last frame
     bool sizeQueryDue_ = false;  // the window changed since the size was last asked

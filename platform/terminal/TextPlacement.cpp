@@ -66,21 +66,6 @@ void placeText(const TextLayer& text, const ScreenArea& area, int columns, int r
         }
 }
 
-std::vector<PlacedCharacter> placeText(const TextLayer& text, const ScreenArea& area, int columns, int rows)
-{
-    std::vector<PlacedCharacter> placed;
-    std::vector<std::uint16_t> sources;
-    placeText(text, area, columns, rows, placed, sources);
-    return placed;
-}
-
-std::string characterOf(std::uint8_t code)
-{
-    std::string utf8;
-    appendCharacterOf(utf8, code);
-    return utf8;
-}
-
 void appendCharacterOf(std::string& utf8, std::uint8_t code)
 {
     char32_t c = kamenickyCodePoints[code];

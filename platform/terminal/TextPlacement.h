@@ -33,15 +33,13 @@ struct PlacedCharacter {
 // band of neighbouring cells) keeps its length and is centred on the cell nearest its middle,
 // moved in where it would stand past an edge and cut to the width; the run along the foot of the
 // screen goes to the terminal's bottom row, centred or cut. Other runs stay clear of that row.
-std::vector<PlacedCharacter> placeText(const TextLayer& text, const ScreenArea& area, int columns, int rows);
-// The same into `placed`, which keeps its room, with the text record's cell that each character
+// They go into `placed`, which keeps its room, with the text record's cell that each character
 // shows in `sources` (row * TextLayer::columns + column).
 void placeText(const TextLayer& text, const ScreenArea& area, int columns, int rows, std::vector<PlacedCharacter>& placed,
                std::vector<std::uint16_t>& sources);
 
-// The Unicode character that a Kamenický byte shows, in UTF-8; a space for the blank byte 0.
-std::string characterOf(std::uint8_t code);
-// The same, appended to `out`.
+// The Unicode character that a Kamenický byte shows, in UTF-8, appended to `out`; a space for the
+// blank byte 0.
 void appendCharacterOf(std::string& out, std::uint8_t code);
 
 }  // namespace dialclock

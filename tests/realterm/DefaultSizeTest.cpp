@@ -38,32 +38,6 @@ const FakedClock stillClock{"2019-05-16 08:27:43", 0};
 const std::string stillTime = "08:27:43";
 const std::string stillDate = "16.05.2019";
 
-// The screen once it has stopped changing with a round dial on it: the same shot twice running.
-struct SettledShot {
-    std::optional<Screenshot> shot;
-    Box dial;
-};
-
-SettledShot settledShot(const RealTerminal& terminal)
-{
-    SettledShot settled;
-    std::optional<Screenshot> previous;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        auto shot = terminal.desktop().screenshot();
-        if (shot) {
-            settled.dial = yellowBox(*shot);
-            if (roundDial(*shot, settled.dial) && previous && previous->rgb == shot->rgb) {
-                settled.shot = std::move(shot);
-                break;
-            }
-        }
-        previous = std::move(shot);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return settled;
-}
-
 std::string describe(const ShownPicture& picture)
 {
     const std::string place = " at (" + std::to_string(picture.left) + ", " + std::to_string(picture.top) + ")";
@@ -233,7 +207,7 @@ TEST_P(DefaultSizeTest, ShowsARoundDialAndTheTimeAndDate)
     const std::optional<TextReading> reading = textReading(kind);
     if (reading) kind.unsized.insert(kind.unsized.end(), reading->options.begin(), reading->options.end());
     RealTerminal terminal(kind, true, reading ? reading->command : plainClock());
-    const SettledShot settled = settledShot(terminal);
+    const SettledShot settled = settledShot(terminal, boundSeconds);
     const Box& box = settled.dial;
     std::cout << kind.name << ": the dial is " << box.width() << " x " << box.height() << " pixels at (" << box.left << ", "
               << box.top << ")\n";

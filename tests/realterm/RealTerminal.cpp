@@ -1,8 +1,10 @@
 #include "RealTerminal.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace dialclock::testing {
 
@@ -131,6 +133,26 @@ std::string programPath()
 {
     const char* other = std::getenv("DIALCLOCK_PROGRAM");
     return other && *other ? other : DIALCLOCK_BINARY;
+}
+
+SettledShot settledShot(const RealTerminal& terminal, double boundSeconds)
+{
+    SettledShot settled;
+    std::optional<Screenshot> previous;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(boundSeconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto shot = terminal.desktop().screenshot();
+        if (shot) {
+            settled.dial = yellowBox(*shot);
+            if (roundDial(*shot, settled.dial) && previous && previous->rgb == shot->rgb) {
+                settled.shot = std::move(shot);
+                break;
+            }
+        }
+        previous = std::move(shot);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return settled;
 }
 
 std::vector<std::string> clockCommand(const FakedClock& clock)

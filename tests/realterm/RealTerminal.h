@@ -8,6 +8,7 @@
 
 #include "ChildProcess.h"
 #include "Desktop.h"
+#include "DialShape.h"
 #include "ShotComparison.h"
 
 namespace dialclock::testing {
@@ -68,6 +69,14 @@ private:
     Desktop desktop_;
     std::unique_ptr<ChildProcess> terminal_;
 };
+
+// The screen once it has stopped changing with a round dial on it: the same shot twice running,
+// looked for until `boundSeconds` have passed. The dial is the last shot's yellow, for a report.
+struct SettledShot {
+    std::optional<Screenshot> shot;
+    Box dial;
+};
+SettledShot settledShot(const RealTerminal& terminal, double boundSeconds);
 
 // The clock's command line: on a faked clock, in the font's folder, with no desktop to open.
 std::vector<std::string> clockCommand(const FakedClock& clock);

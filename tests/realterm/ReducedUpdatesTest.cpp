@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "DialShape.h"
 #include "RealTerminal.h"
 
 namespace dialclock::testing {
@@ -23,20 +22,6 @@ using Clock = std::chrono::steady_clock;
 constexpr double boundSeconds = 60;  // real time for a terminal to come up on a busy machine
 constexpr int startSecond = 56;      // 12:34:56, the faked clock's start
 constexpr Desktop::Size smallScreen{600, 440};
-
-// The screen once a round dial stands on it and two shots running agree, within the bound.
-std::optional<Screenshot> settledShot(const RealTerminal& terminal)
-{
-    std::optional<Screenshot> previous;
-    const auto deadline = Clock::now() + std::chrono::duration<double>(boundSeconds);
-    while (Clock::now() < deadline) {
-        auto shot = terminal.desktop().screenshot();
-        if (shot && roundDial(*shot, yellowBox(*shot)) && previous && previous->rgb == shot->rgb) return shot;
-        previous = std::move(shot);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-    return std::nullopt;
-}
 
 long differingPixels(const Screenshot& a, const Screenshot& b)
 {
@@ -75,9 +60,9 @@ TEST_P(ReducedUpdatesTest, AfterThirtySecondsTheScreenIsWhatAFreshStartAtThatSec
     {
         RealTerminal terminal(kind, false, clockCommand(FakedClock{timeOfSecond(startSecond), 1}));
         const auto started = Clock::now();
-        ASSERT_TRUE(settledShot(terminal)) << "no settled picture at start\n" << terminal.log();
+        ASSERT_TRUE(settledShot(terminal, boundSeconds).shot) << "no settled picture at start\n" << terminal.log();
         std::this_thread::sleep_until(started + std::chrono::seconds(33));
-        const auto shot = settledShot(terminal);
+        const auto shot = settledShot(terminal, boundSeconds).shot;
         ASSERT_TRUE(shot) << "no settled picture after thirty seconds\n" << terminal.log();
         shownAbout = startSecond + static_cast<int>(std::chrono::duration<double>(Clock::now() - started).count());
         updated = *shot;
@@ -87,7 +72,7 @@ TEST_P(ReducedUpdatesTest, AfterThirtySecondsTheScreenIsWhatAFreshStartAtThatSec
     for (const int offset : {-1, 0, -2, 1, -3, -4, 2}) {
         const int second = shownAbout + offset;
         RealTerminal fresh(kind, false, clockCommand(FakedClock{timeOfSecond(second), 0}));
-        const auto shot = settledShot(fresh);
+        const auto shot = settledShot(fresh, boundSeconds).shot;
         ASSERT_TRUE(shot) << "no settled picture frozen at " << timeOfSecond(second) << "\n" << fresh.log();
         // Konsole shows its window's size over the picture for a moment after it comes up.
         long differing = differingPixels(updated, *shot);

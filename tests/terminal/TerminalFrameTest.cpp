@@ -196,7 +196,7 @@ TEST_P(TextAsCharactersTest, CaptionsAndBannerAreWrittenAsTextWithNoBlockOverThe
     EXPECT_EQ(textAt(picture, c.dateColumn, c.dateRow, 10, LightCyan), "09.01.2024");
     std::string banner;
     for (const char byte : std::string(bannerText).substr(0, static_cast<std::size_t>(c.bannerLength)))
-        banner += characterOf(static_cast<std::uint8_t>(byte));
+        appendCharacterOf(banner, static_cast<std::uint8_t>(byte));
     EXPECT_EQ(textAt(picture, c.bannerColumn, c.size.rows - 1, c.bannerLength, LightCyan), banner);
     run.display.restoreStartMode();
 }
