@@ -53,14 +53,22 @@ std::string readDateText(const LocalTime& time)
     text += '-';
     appendPadded(text, time.day % 100, 2);
     text += '-';
-    appendPadded(text, time.year % 10000, 4);
+    appendPadded(text, time.year, 4);  // every digit: the year 10000 is not 0000
     return text;
 }
 
 std::string formatDateCaption(const LocalTime& time)
 {
     const std::string date = readDateText(time);
-    return date.substr(3, 2) + "." + date.substr(0, 2) + "." + date.substr(6, 4);
+    return date.substr(3, 2) + "." + date.substr(0, 2) + "." + date.substr(6);
+}
+
+std::string fitDateCaption(std::string caption, std::size_t room, std::size_t& cellsBefore)
+{
+    if (caption.size() > room) caption.resize(room);
+    if (caption.size() < cellsBefore) caption.resize(cellsBefore, ' ');
+    cellsBefore = caption.size();
+    return caption;
 }
 
 }  // namespace dialclock

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/TimeSource.h"
@@ -10,10 +11,15 @@ namespace dialclock {
 // half second of a day reads "24:00:00".
 std::string readTimeText(const LocalTime& time);
 
-// "mm-dd-yyyy", the calendar's own order.
+// "mm-dd-yyyy", the calendar's own order; a year of more than four digits keeps them all.
 std::string readDateText(const LocalTime& time);
 
 // The date caption "dd.mm.yyyy", rearranged from the text of readDateText.
 std::string formatDateCaption(const LocalTime& time);
+
+// The date caption cut to the `room` cells it has, and padded with blanks over the cells that a
+// longer one covered before (`cellsBefore`, updated), so that no digit of it stays behind when a
+// clock is set back from the year 10000.
+std::string fitDateCaption(std::string caption, std::size_t room, std::size_t& cellsBefore);
 
 }  // namespace dialclock

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "clock/DialGeometry.h"
 #include "clock/HandMemory.h"
 #include "platform/Platform.h"
@@ -16,6 +18,7 @@ struct Clock {
     FontImage font;
     DialGeometry dial = makeDialGeometry();
     HandMemory hands;
+    std::size_t dateCaptionCells = 0;  // the cells the date caption last covered
 };
 
 // Shows what changed on the screen since the last present.

@@ -32,6 +32,15 @@ CaptionPlace dateCaptionPlace(const DialGeometry& dial)
     return {roundedPosition(dial.centreY + -8.0), roundedPosition((double{0.4f} * dial.dialRadius + dial.centreX) / 8.0)};
 }
 
+// The date caption's cells before the hour mark at three o'clock, whose square reaches one pixel
+// left of the circle of marks: a year of many digits must not write over the dial.
+std::size_t dateCaptionRoom(const DialGeometry& dial, const CaptionPlace& date)
+{
+    constexpr int markHalfWidth = 1;
+    const int markLeft = roundedPosition(dial.centreX + double{dial.markRadius}) - markHalfWidth;
+    return static_cast<std::size_t>((markLeft - date.column * 8) / 8);
+}
+
 void drawHand(Clock& clock, float angle, float length, ColourIndex colour)
 {
     const DialGeometry& dial = clock.dial;
@@ -87,7 +96,9 @@ void drawRedrawPass(Clock& clock, const ClockReading& reading)
     const CaptionPlace time = timeCaptionPlace(dial);
     drawText(clock.screen, readTimeText(timeSource.now()), clock.font, Yellow, Blue, time.pixelRow, time.column);
     const CaptionPlace date = dateCaptionPlace(dial);
-    drawText(clock.screen, formatDateCaption(timeSource.now()), clock.font, LightCyan, Blue, date.pixelRow, date.column);
+    const std::string dateCaption =
+        fitDateCaption(formatDateCaption(timeSource.now()), dateCaptionRoom(dial, date), clock.dateCaptionCells);
+    drawText(clock.screen, dateCaption, clock.font, LightCyan, Blue, date.pixelRow, date.column);
 
     drawHandAgain(clock, reading.minuteAngle, dial.longHandLength, Yellow, minuteStays);
     hands.previousMinuteAngle = reading.minuteAngle;

@@ -30,6 +30,26 @@ TEST(Captions, DateIsReorderedFromTheCalendarText)
     EXPECT_EQ(readDateText(time), "01-09-2024");
     EXPECT_EQ(formatDateCaption(time), "09.01.2024") << "the date of the day that is ending";
     EXPECT_EQ(formatDateCaption(at(1999, 12, 31, 0, 0, 0, 0)), "31.12.1999");
+    EXPECT_EQ(formatDateCaption(at(10000, 1, 1, 0, 0, 0, 0)), "01.01.10000") << "every digit of the year";
+}
+
+TEST(Captions, DateCaptionIsCutToItsRoomAndCoversWhatALongerOneLeft)
+{
+    struct Case {
+        std::string caption;
+        std::size_t room, cellsBefore;
+        std::string fitted;
+    };
+    const std::vector<Case> cases = {
+        {"09.01.2024", 13, 10, "09.01.2024"},       {"01.01.10000", 13, 10, "01.01.10000"},
+        {"31.12.9999", 13, 11, "31.12.9999 "},      {"02.01.123456789", 13, 10, "02.01.1234567"},
+        {"31.12.9999", 13, 13, "31.12.9999   "},
+    };
+    for (const auto& [caption, room, cellsBefore, fitted] : cases) {
+        std::size_t cells = cellsBefore;
+        EXPECT_EQ(fitDateCaption(caption, room, cells), fitted) << caption;
+        EXPECT_EQ(cells, fitted.size()) << caption;
+    }
 }
 
 // As printf's "%02d" and "%04d" would write them, worked out by hand: padded to the width, wider
@@ -42,7 +62,7 @@ TEST(Captions, FieldsOutsideTheirWidthAreWrittenAsPrintfWould)
     };
     for (const auto& [time, text] : times) EXPECT_EQ(readTimeText(time), text) << text;
     const std::vector<std::pair<LocalTime, std::string>> dates = {
-        {at(12345, 1, 9, 0, 0, 0, 0), "01-09-2345"}, {at(7, 1, 9, 0, 0, 0, 0), "01-09-0007"},
+        {at(12345, 1, 9, 0, 0, 0, 0), "01-09-12345"}, {at(7, 1, 9, 0, 0, 0, 0), "01-09-0007"},
         {at(-42, -3, 9, 0, 0, 0, 0), "-3-09--042"},
     };
     for (const auto& [time, text] : dates) EXPECT_EQ(readDateText(time), text) << text;

@@ -198,5 +198,35 @@ TEST_F(RunClockTest, ClockSetToTheSameSecondDrawsNothingUntilItChanges)
     EXPECT_TRUE(testing::framesEqual(*testing::expectedFrame(passes[1].time), *fake.display.frames[1], "SameSecond"));
 }
 
+// The date caption's text as the screen's text record holds it: row 232's band, from column 50 up
+// to the hour mark at three o'clock (x 509), which starts in column 63.
+std::string dateCaptionShown(const Screen& screen)
+{
+    std::string shown;
+    for (int column = 50; column < 64; ++column) {
+        const TextLayer::Cell& cell = screen.text().at(column, TextLayer::rowOf(232));
+        shown += cell.holdsText() ? static_cast<char>(cell.code) : '|';
+    }
+    return shown;
+}
+
+TEST_F(RunClockTest, YearsOfMoreDigitsShowThemAllAndLeaveNothingBehindWhenShorterAgain)
+{
+    startAt(9999, 12, 31, clockTime(23, 59, 59, 0));
+    std::vector<std::string> shown;
+    onPass = [this, &shown](std::size_t count, const Screen& screen) {
+        shown.push_back(dateCaptionShown(screen));
+        if (count == 4) fake.clock.set(9999, 12, 31, clockTime(12, 0, 0, 0));  // set back
+        if (count == 5) fake.clock.set(32767, 1, 2, clockTime(12, 0, 0, 0));   // as far as the calendar here goes
+        if (count == 6) fake.display.pressKey("q");
+    };
+    runClock(fake.state);
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown[0], "31.12.9999||||") << "ten cells, as always";
+    EXPECT_EQ(shown[2], "01.01.10000|||") << "the fifth digit of the year 10000";
+    EXPECT_EQ(shown[4], "31.12.9999 |||") << "the cell the longer year covered is blanked";
+    EXPECT_EQ(shown[5], "02.01.32767|||");
+}
+
 }  // namespace
 }  // namespace dialclock
