@@ -80,13 +80,43 @@ TEST_F(PosixFontFileTest, RefusalsThatHoldEvenForRoot)
     fs::remove("kamenic.fon");
 
     fs::create_symlink("missing-directory/kamenic.fon", "kamenic.fon");
-    EXPECT_EQ(std::get<FontFileRefusal>(read()), FontFileRefusal::pathNotFound) << "a link into a missing directory";
+    EXPECT_EQ(std::get<FontFileRefusal>(read()), FontFileRefusal::accessError) << "a link into a missing directory";
     fs::remove("kamenic.fon");
 
     fs::create_directory("gone");
     fs::current_path("gone");
     fs::remove(directory / "gone");
     EXPECT_EQ(std::get<FontFileRefusal>(read()), FontFileRefusal::pathNotFound) << "the current directory was removed";
+}
+
+// A link whose target is missing is refused, and neither its target nor anything else is made:
+// creating the font follows no link, wherever it points.
+TEST_F(PosixFontFileTest, DanglingLinkIsRefusedAndMakesNothing)
+{
+    fs::create_directory("elsewhere");
+    const std::vector<std::string> targets = {"elsewhere/font", (directory / "elsewhere" / "absolute").string(),
+                                              "kamenic.fon", "elsewhere/missing-directory/font"};
+    for (const std::string& target : targets) {
+        fs::create_symlink(target, "kamenic.fon");
+        const auto result = read();
+        ASSERT_TRUE(std::holds_alternative<FontFileRefusal>(result)) << target << ": the link was followed";
+        EXPECT_EQ(std::get<FontFileRefusal>(result), FontFileRefusal::accessError) << target;
+        EXPECT_TRUE(fs::is_empty("elsewhere")) << target << ": something was made where the link points";
+        EXPECT_TRUE(fs::is_symlink("kamenic.fon")) << target << ": the link was changed";
+        fs::remove("kamenic.fon");
+    }
+}
+
+TEST_F(PosixFontFileTest, LinkToAnExistingFontIsReadAndLeftAsItIs)
+{
+    writeFile("real.fon", 5000);
+    const auto before = fs::last_write_time("real.fon");
+    fs::create_symlink("real.fon", "kamenic.fon");
+    const auto result = read();
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::uint8_t>>(result));
+    EXPECT_EQ(std::get<0>(result).size(), 4096u);
+    EXPECT_EQ(fs::file_size("real.fon"), 5000u);
+    EXPECT_EQ(fs::last_write_time("real.fon"), before);
 }
 
 TEST_F(PosixFontFileTest, FifoWithNoWriterReadsAsEmptyWithoutHanging)
