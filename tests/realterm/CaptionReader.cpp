@@ -139,9 +139,15 @@ std::optional<ShownPicture> findShownPicture(const Screenshot& shot)
     // A row of text below the picture on the terminal's own blue is not the picture: the
     // picture's rows are blue at one edge or the other, where the banner's glyphs leave one, and
     // they end where the picture's shape does.
+    // A row that is blue beyond the picture's sides is such a row of text too.
+    const auto blueBeyond = [&](int y) {
+        return (left > 0 && blue(shot.at(left - 1, y))) || (right + 1 < shot.width && blue(shot.at(right + 1, y)));
+    };
     const int tallest = (right - left + 1) * Screen::height / Screen::width + 1;
     int end = top;
-    while (end <= bottom && end - top < tallest && (blue(shot.at(left, end)) || blue(shot.at(right, end)))) ++end;
+    while (end <= bottom && end - top < tallest && (blue(shot.at(left, end)) || blue(shot.at(right, end))) &&
+           !blueBeyond(end))
+        ++end;
     const ShownPicture picture{left, top, right - left + 1, end - top};
     // A reduced size keeps the shape to within one pixel, rounded down on one side.
     const bool pictureShape = std::abs(picture.width * Screen::height - picture.height * Screen::width) < Screen::width;

@@ -56,8 +56,9 @@ const TerminalKind& konsole()
         TerminalKind kind;
         kind.name = "konsole";
         kind.needs = {"konsole"};
-        kind.sized = {"konsole", "--nofork", "-geometry", "900x600+0+0"};
-        kind.unsized = {"konsole", "--nofork"};
+        // The size hint Konsole shows for a second after a resize lies over the picture.
+        kind.sized = {"konsole", "--nofork", "-p", "ShowTerminalSizeHint=false", "-geometry", "900x600+0+0"};
+        kind.unsized = {"konsole", "--nofork", "-p", "ShowTerminalSizeHint=false"};
         kind.runs = {"-e"};
         kind.environment = {{"QT_QPA_PLATFORM", "xcb"}};
         return kind;
