@@ -17,6 +17,9 @@ struct TerminalEnvironment {
     bool isUsable() const { return !term.empty() && term != "dumb"; }
     bool isLinuxConsole() const { return term == "linux" || term.starts_with("linux-"); }
     bool hasTrueColour() const { return colorTerm == "truecolor" || colorTerm == "24bit"; }
+    // mlterm says so in no COLORTERM, and its sixteen colours are its own (its blue is 0, 0, 238):
+    // it shows 24-bit colours through its 256-colour table, within 10 of the clock's.
+    bool namesMlterm() const { return term.starts_with("mlterm"); }
     // tmux gives a pane the cell size of the terminal it is attached to, or 16 x 32 pixels when
     // that terminal told it none: a stand-in that says nothing about the cells.
     bool isStandInCellSize(int cellWidth, int cellHeight) const

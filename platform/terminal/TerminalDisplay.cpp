@@ -223,7 +223,8 @@ bool TerminalDisplay::chooseMode()
 
 CellColours TerminalDisplay::cellColours() const
 {
-    return environment_.hasTrueColour() || capabilities_.showsTrueColour() ? CellColours::trueColour : CellColours::ansi16;
+    const bool trueColour = environment_.hasTrueColour() || environment_.namesMlterm() || capabilities_.showsTrueColour();
+    return trueColour ? CellColours::trueColour : CellColours::ansi16;
 }
 
 // A reduced picture shows its text as characters too: in each block the glyph's pixels win over

@@ -150,10 +150,11 @@ std::optional<TextReading> textReading(const TerminalKind& kind)
     return std::nullopt;
 }
 
-bool nearPalette(const std::uint8_t* rgb)
+bool nearPalette(const std::uint8_t* rgb, int slack)
 {
-    return std::any_of(palette.begin(), palette.end(), [rgb](const Rgb& colour) {
-        return std::abs(rgb[0] - colour.red) <= 1 && std::abs(rgb[1] - colour.green) <= 1 && std::abs(rgb[2] - colour.blue) <= 1;
+    return std::any_of(palette.begin(), palette.end(), [rgb, slack](const Rgb& colour) {
+        return std::abs(rgb[0] - colour.red) <= slack && std::abs(rgb[1] - colour.green) <= slack &&
+               std::abs(rgb[2] - colour.blue) <= slack;
     });
 }
 
@@ -187,12 +188,12 @@ std::map<std::array<std::uint8_t, 3>, int> colourCounts(const Screenshot& shot, 
 // Colours off the palette that cover more than a few glyphs' edges would: a cell background
 // drawn in the wrong colour covers hundreds of pixels a cell. Glyphs smoothed at their edges
 // leave under a hundred pixels of any one colour.
-std::string offPaletteAreas(const Screenshot& shot, const ShownPicture& picture)
+std::string offPaletteAreas(const Screenshot& shot, const ShownPicture& picture, int slack)
 {
     constexpr int largestEdge = 150;
     std::string found;
     for (const auto& [rgb, count] : colourCounts(shot, picture))
-        if (count > largestEdge && !nearPalette(rgb.data()))
+        if (count > largestEdge && !nearPalette(rgb.data(), slack))
             found += " (" + std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]) + ") " +
                      std::to_string(count) + " px;";
     return found;
@@ -234,7 +235,7 @@ TEST_P(DefaultSizeTest, ShowsARoundDialAndTheTimeAndDate)
     }
     // Reduced: the captions are characters over the picture, on the picture's own colours, and
     // the banner's row below it too.
-    const std::string offPalette = offPaletteAreas(*settled.shot, *picture);
+    const std::string offPalette = offPaletteAreas(*settled.shot, *picture, kind.characterColourSlack);
     if (!offPalette.empty()) failed();
     EXPECT_EQ(offPalette, "") << kind.name << ": colours of no palette entry, as a wrong cell background would show";
     std::string text;

@@ -92,6 +92,8 @@ const TerminalKind& mlterm()
         kind.unsized = {"mlterm"};
         kind.runs = {"-e"};
         kind.colours = ColourMatch::WithinOne;
+        // Its 24-bit colours go through its 256-colour table: 85 and 170 come out as 95 and 175.
+        kind.characterColourSlack = 10;
         return kind;
     }();
     return kind;

@@ -26,7 +26,8 @@ struct TerminalKind {
     Desktop::Size screen{1400, 1100};
     std::optional<Desktop::Size> wayland;  // weston's output, for a Wayland-only terminal
     int scale = 1;
-    ColourMatch colours = ColourMatch::Exact;
+    ColourMatch colours = ColourMatch::Exact;        // of the pixels
+    int characterColourSlack = 1;                    // of cells written as characters, per channel
 };
 
 const TerminalKind& kitty();
