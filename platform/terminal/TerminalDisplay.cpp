@@ -72,6 +72,12 @@ timespec asTimespec(std::chrono::nanoseconds duration)
     return {static_cast<time_t>(seconds.count()), static_cast<long>((duration - seconds).count())};
 }
 
+bool inputWaiting(int fd, std::chrono::milliseconds limit)
+{
+    pollfd readable{fd, POLLIN, 0};
+    return ::poll(&readable, 1, static_cast<int>(limit.count())) > 0 && (readable.revents & (POLLIN | POLLHUP));
+}
+
 bool waitWritable(int fd, int milliseconds)
 {
     pollfd writable{fd, POLLOUT, 0};
@@ -107,8 +113,15 @@ bool TerminalDisplay::enterGraphicsMode(const Screen& screen)
     return true;
 }
 
+// Keys typed before the start lie in the terminal ahead of any reply, and reading through them to
+// the replies would take them all. So the terminal is asked nothing then: the first key is taken,
+// which ends the clock at its first look, and the rest stay in the terminal for the shell.
 void TerminalDisplay::detectCapabilities()
 {
+    if (inputWaiting(fd_, std::chrono::milliseconds(0))) {
+        takeOneTypedKey();
+        return;
+    }
     send(capabilityQueries(environment_));
     awaitReplies(options_.replyWait, [this] { return capabilities_.answered; });
     inputMayWait_ = true;  // what followed the replies is still to be read
@@ -135,6 +148,29 @@ void TerminalDisplay::awaitReplies(std::chrono::milliseconds limit, Done done)
         }
         input_.feed(std::string_view(&byte, 1));
         takeReplies();
+    }
+}
+
+// Reads no further than the end of the first key. The bytes of one key come together; a sequence
+// cut off waits for its next byte as long as at any other time, then counts as typed.
+void TerminalDisplay::takeOneTypedKey()
+{
+    while (!input_.hasKey() && !gone_) {
+        if (!inputWaiting(fd_, escapeWait)) {
+            input_.flushIncomplete();
+            break;
+        }
+        char byte = 0;
+        const ssize_t got = ::read(fd_, &byte, 1);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) {
+            gone_ = true;
+            input_.flushIncomplete();
+            break;
+        }
+        input_.feed(std::string_view(&byte, 1));
+        // An answer to some earlier program's question is no key, and nothing was asked here.
+        while (input_.hasReply()) input_.takeReply();
     }
 }
 

@@ -56,6 +56,7 @@ public:
 
 private:
     void detectCapabilities();
+    void takeOneTypedKey();
     template <typename Done>
     void awaitReplies(std::chrono::milliseconds limit, Done done);
     void askSizeAgain();

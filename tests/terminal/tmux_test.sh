@@ -65,8 +65,8 @@ clockInForeground() {
 }
 # The clock's raw mode: even Ctrl-C is a key.
 clockRaw() { clockInForeground && [[ "$(settings)" == *"-isig"*"-icanon"*"-echo "* ]]; }
-# The prompt's wait: no echo, a key at a time.
-promptQuiet() { clockInForeground && [[ "$(settings)" != *"-isig"* ]] && [[ "$(settings)" == *"-icanon"*"-echo "* ]]; }
+# The prompt's wait: no echo, a key at a time, Ctrl-C and Ctrl-S keys too, output still cooked.
+promptQuiet() { clockInForeground && [[ "$(settings)" != *"-opost"* ]] && [[ "$(settings)" == *"-ixon"*"-isig"*"-icanon"*"-echo "* ]]; }
 # Blocked reading its standard input: the prompt's pause is over and the key is awaited.
 readCall=$(case "$(uname -m)" in aarch64 | riscv64) echo 63 ;; *) echo 0 ;; esac)
 awaitingKey() { local pid; pid=$(clockPid); [ -n "$pid" ] && [[ "$(cat "/proc/$pid/syscall" 2>/dev/null)" == "$readCall 0x0 "* ]]; }
