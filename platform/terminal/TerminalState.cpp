@@ -63,15 +63,6 @@ void restoreNow()
     tcsetattr(held.fd, TCSANOW, &held.saved);
 }
 
-void takeTerminalAgain()
-{
-    if (held.active) {
-        tcsetattr(held.fd, TCSANOW, &held.raw);
-        writeFully(held.fd, enterSequence, sizeof enterSequence - 1);
-    }
-    notify('C');
-}
-
 void endHeld()
 {
     if (!held.active) return;
@@ -86,7 +77,14 @@ void stopHeld()
 
 // However the program was stopped (Ctrl-Z, SIGSTOP from elsewhere), the shell has set the
 // terminal its own way meanwhile: take it again on every continue and ask for a full repaint.
-void resumeHeld() { takeTerminalAgain(); }
+void resumeHeld()
+{
+    if (held.active) {
+        tcsetattr(held.fd, TCSANOW, &held.raw);
+        writeFully(held.fd, enterSequence, sizeof enterSequence - 1);
+    }
+    notify('C');
+}
 
 constexpr SignalHooks heldHooks{endHeld, stopHeld, resumeHeld};
 
@@ -176,12 +174,7 @@ void TerminalState::leave()
     releaseSignals(heldHooks);
 }
 
-void restoreHeldTerminal()
-{
-    if (!held.active) return;
-    held.active = 0;
-    restoreNow();
-}
+void restoreHeldTerminal() { endHeld(); }
 
 int TerminalState::signalFd() const { return held.pipeRead; }
 
