@@ -77,8 +77,8 @@ bool enterQuiet()
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
     termios quiet = saved;
-    // Ctrl-C, Ctrl-\ and Ctrl-Z answer the prompt like any other key, and Ctrl-S does not stop
-    // the output.
+    // Ctrl-C, Ctrl-\, Ctrl-Z and Ctrl-S answer the prompt like any other key: none of them sends
+    // a signal or stops the output.
     quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
     quiet.c_iflag &= static_cast<tcflag_t>(~IXON);
     quiet.c_cc[VMIN] = 1;

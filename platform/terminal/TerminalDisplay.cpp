@@ -118,10 +118,7 @@ bool TerminalDisplay::enterGraphicsMode(const Screen& screen)
 // which ends the clock at its first look, and the rest stay in the terminal for the shell.
 void TerminalDisplay::detectCapabilities()
 {
-    if (inputWaiting(fd_, std::chrono::milliseconds(0))) {
-        takeOneTypedKey();
-        return;
-    }
+    if (takeKeyTypedAhead()) return;
     send(capabilityQueries(environment_));
     awaitReplies(options_.replyWait, [this] { return capabilities_.answered; });
     inputMayWait_ = true;  // what followed the replies is still to be read
@@ -151,27 +148,22 @@ void TerminalDisplay::awaitReplies(std::chrono::milliseconds limit, Done done)
     }
 }
 
-// Reads no further than the end of the first key. The bytes of one key come together; a sequence
-// cut off waits for its next byte as long as at any other time, then counts as typed.
-void TerminalDisplay::takeOneTypedKey()
+// Reads what is waiting up to the end of the first key, and no further. The bytes of one key come
+// together; a sequence cut off waits for its next byte as long as at any other time, then counts
+// as typed. True when a key was taken or the terminal is gone.
+bool TerminalDisplay::takeKeyTypedAhead()
 {
-    while (!input_.hasKey() && !gone_) {
-        if (!inputWaiting(fd_, escapeWait)) {
-            input_.flushIncomplete();
-            break;
-        }
+    while (!input_.hasKey() && !gone_ && inputWaiting(fd_, input_.hasIncomplete() ? escapeWait : std::chrono::milliseconds(0))) {
         char byte = 0;
         const ssize_t got = ::read(fd_, &byte, 1);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (got <= 0) {
-            gone_ = true;
-            input_.flushIncomplete();
-            break;
-        }
-        input_.feed(std::string_view(&byte, 1));
-        // An answer to some earlier program's question is no key, and nothing was asked here.
+        if (got <= 0) gone_ = true;
+        else input_.feed(std::string_view(&byte, 1));
+        // An answer to some earlier program's question is no key, and nothing was asked yet.
         while (input_.hasReply()) input_.takeReply();
     }
+    input_.flushIncomplete();
+    return input_.hasKey() || gone_;
 }
 
 // The cell size, the text area and the sixel limit can change with the window (foot reports its

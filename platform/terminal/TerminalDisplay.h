@@ -56,7 +56,7 @@ public:
 
 private:
     void detectCapabilities();
-    void takeOneTypedKey();
+    bool takeKeyTypedAhead();
     template <typename Done>
     void awaitReplies(std::chrono::milliseconds limit, Done done);
     void askSizeAgain();

@@ -135,6 +135,20 @@ TEST_P(TypedAheadTest, TheFirstKeyEndsTheClockAndTheRestAreLeftForTheShell)
     EXPECT_TRUE(player.output().ends_with("\x1b[?25h\x1b[?1049l"));
 }
 
+// An answer that some earlier program asked for and left unread is not a key: the clock asks the
+// terminal as usual and shows its picture, here kitty's.
+TEST(TerminalProcessTest, AnAnswerLeftUnreadIsNoKeyTypedAhead)
+{
+    TerminalPlayer player(TerminalKind::kitty);
+    player.type("\x1b[?62;22c");
+    const pid_t pid = startClockOn(player, clockLaunch);
+    ASSERT_TRUE(waitForFirstFrames(player)) << "the clock did not start, or ended";
+    EXPECT_NE(player.output().find("\x1b_Ga=T"), std::string::npos) << "no kitty picture";
+    player.type("x");
+    const int status = waitGone(pid, 5s).status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, TypedAheadTest,
                          ::testing::Values(TypedAheadCase{"letters", "abc", "bc"}, TypedAheadCase{"oneKey", "a", ""},
                                            TypedAheadCase{"arrowFirst", "\x1b[Abc", "bc"},
