@@ -58,12 +58,14 @@ void resumeAll()
     for (int i = 0; i < guard.count; ++i) guard.holders[static_cast<std::size_t>(i)].resume();
 }
 
-// The terminals go back, then whoever handled the signal before takes it, or its default action,
-// once this handler returns and the signal is unblocked.
+// The terminals go back, then the signal takes its default course once this handler returns and
+// the signal is unblocked. Not whoever handled it before: a handler that only takes note and
+// returns (a library's quit event, a sanitizer's report) would leave the program running without
+// its terminal, or end it some other way.
 void onEndingSignal(int signal)
 {
     endAll();
-    sigaction(signal, &guard.previous[signal], nullptr);
+    ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
 

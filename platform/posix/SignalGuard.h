@@ -15,7 +15,7 @@ struct SignalHooks {
 // Catches every signal whose default action ends the process, and the stop and continue signals,
 // while at least one holder is registered. A signal that the program was started to ignore (nohup)
 // stays ignored. On an ending signal every holder gives its terminal back, the latest first, then
-// the signal takes its course; a stop gives them back the same way, and a continue takes them
+// the signal takes its default course; a stop gives them back the same way, and a continue takes them
 // again, the earliest first. Hooks registered twice count once.
 void guardSignals(const SignalHooks& hooks);
 void releaseSignals(const SignalHooks& hooks);

@@ -7,7 +7,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -25,20 +24,11 @@ namespace fs = std::filesystem;
 
 constexpr char leaveEnd[] = "\x1b[?25h\x1b[?1049l";
 
-// A sanitized build's runtime handles SIGSEGV, SIGBUS and SIGFPE itself, after the program's
-// handler, and ends with a report instead of the signal: told to stand aside, it leaves them their
-// default course, as in a plain build. A plain build ignores the variable.
-std::string sanitizerStandsAside()
-{
-    const char* given = std::getenv("ASAN_OPTIONS");
-    return std::string(given ? given : "") + ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
-}
-
 // No desktop: the terminal is the display.
 ClockLaunch clockLaunch()
 {
     ClockLaunch launch{{DIALCLOCK_BINARY}, DIALCLOCK_DATA_DIR, {"TMUX", "DISPLAY", "WAYLAND_DISPLAY"},
-                       {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}, {"ASAN_OPTIONS", sanitizerStandsAside()}}};
+                       {{"TERM", "xterm-256color"}, {"LC_ALL", "C.UTF-8"}}};
     launch.coreDumps = false;
     return launch;
 }
@@ -56,7 +46,7 @@ struct PromptFolder {
     {
         ClockLaunch launch = clockLaunch();
         launch.directory = path.string();
-        launch.set = {{"TERM", "dumb"}, {"LC_ALL", "C.UTF-8"}, {"ASAN_OPTIONS", sanitizerStandsAside()}};
+        launch.set = {{"TERM", "dumb"}, {"LC_ALL", "C.UTF-8"}};
         return launch;
     }
     fs::path path;
