@@ -12,6 +12,7 @@
 #include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixConsole.h"
 #include "platform/posix/PosixFontFile.h"
+#include "platform/posix/StandardStreams.h"
 #include "platform/sdl/SdlDisplayLoader.h"
 #include "platform/terminal/TerminalDisplay.h"
 
@@ -70,6 +71,7 @@ int reportStartFailure(const char* what)
 
 int main(int argc, char* argv[])
 {
+    openClosedStandardStreams();
     std::set_terminate(onTerminate);
     // A closed pipe or a vanished terminal only loses what is written to it.
     ::signal(SIGPIPE, SIG_IGN);

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/posix/FatalSignals.h"
+#include "platform/posix/SignalGuard.h"
 
 namespace dialclock {
 
@@ -28,8 +28,6 @@ struct QuietWait {
 };
 
 QuietWait waiting;
-
-struct sigaction previousActions[NSIG];
 
 void writeAll(int fd, std::string_view text)
 {
@@ -49,82 +47,45 @@ void drainInput(int fd)
     while (::poll(&waitingInput, 1, 20) > 0 && (waitingInput.revents & POLLIN) && ::read(fd, buffer, sizeof buffer) > 0) {}
 }
 
-// The settings go back, then whoever handled the signal before takes it, or its default action.
-void onFatalSignal(int signal)
+void endQuiet()
 {
-    if (waiting.active) {
-        waiting.active = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &waiting.saved);
-    }
-    sigaction(signal, &previousActions[signal], nullptr);
-    ::raise(signal);  // delivered once this handler returns
+    if (!waiting.active) return;
+    waiting.active = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &waiting.saved);
 }
 
-void onStop(int)
+void stopQuiet()
 {
-    const int savedErrno = errno;
     if (waiting.active) tcsetattr(STDIN_FILENO, TCSANOW, &waiting.saved);
-    ::signal(SIGTSTP, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(SIGTSTP);
-    struct sigaction again{};
-    again.sa_handler = onStop;
-    sigemptyset(&again.sa_mask);
-    sigaction(SIGTSTP, &again, nullptr);
-    errno = savedErrno;
 }
 
 // However the program was stopped, the shell has set the terminal its own way meanwhile and
 // written over the prompt: take the quiet settings again and ask once more.
-void onContinue(int)
+void resumeQuiet()
 {
-    const int savedErrno = errno;
-    if (waiting.active) {
-        tcsetattr(STDIN_FILENO, TCSANOW, &waiting.quiet);
-        writeAll(STDOUT_FILENO, std::string_view(waiting.prompt, waiting.promptLength));
-    }
-    errno = savedErrno;
+    if (!waiting.active) return;
+    tcsetattr(STDIN_FILENO, TCSANOW, &waiting.quiet);
+    writeAll(STDOUT_FILENO, std::string_view(waiting.prompt, waiting.promptLength));
 }
 
-void install(int signal, void (*handler)(int))
-{
-    struct sigaction action{};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, &previousActions[signal]);
-    // A signal the program was started to ignore (nohup) stays ignored.
-    if (previousActions[signal].sa_handler == SIG_IGN) sigaction(signal, &previousActions[signal], nullptr);
-}
+constexpr SignalHooks quietHooks{endQuiet, stopQuiet, resumeQuiet};
 
-void installHandlers()
-{
-    for (const int signal : fatalSignals) install(signal, onFatalSignal);
-    install(SIGTSTP, onStop);
-    install(SIGCONT, onContinue);
-}
-
-void uninstallHandlers()
-{
-    for (const int signal : fatalSignals) sigaction(signal, &previousActions[signal], nullptr);
-    for (const int signal : {SIGTSTP, SIGCONT}) sigaction(signal, &previousActions[signal], nullptr);
-}
-
-// Saves the settings, installs the handlers, then turns echo and lines off. False, with nothing
-// changed, when standard input has no settings.
+// Saves the settings, guards them against signals, then turns echo, lines and the signal keys
+// off. False, with nothing changed, when standard input has no settings.
 bool enterQuiet()
 {
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return false;
     termios quiet = saved;
-    quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    // Ctrl-C, Ctrl-\, Ctrl-Z and Ctrl-S answer the prompt like any other key: none of them sends
+    // a signal or stops the output.
+    quiet.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ISIG));
+    quiet.c_iflag &= static_cast<tcflag_t>(~IXON);
     quiet.c_cc[VMIN] = 1;
     quiet.c_cc[VTIME] = 0;
     waiting.saved = saved;
     waiting.quiet = quiet;
-    installHandlers();
+    guardSignals(quietHooks);
     waiting.active = 1;
     tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     return true;
@@ -134,7 +95,7 @@ void leaveQuiet()
 {
     waiting.active = 0;
     tcsetattr(STDIN_FILENO, TCSADRAIN, &waiting.saved);
-    uninstallHandlers();
+    releaseSignals(quietHooks);
 }
 
 }  // namespace

@@ -72,6 +72,12 @@ timespec asTimespec(std::chrono::nanoseconds duration)
     return {static_cast<time_t>(seconds.count()), static_cast<long>((duration - seconds).count())};
 }
 
+bool inputWaiting(int fd, std::chrono::milliseconds limit)
+{
+    pollfd readable{fd, POLLIN, 0};
+    return ::poll(&readable, 1, static_cast<int>(limit.count())) > 0 && (readable.revents & (POLLIN | POLLHUP));
+}
+
 bool waitWritable(int fd, int milliseconds)
 {
     pollfd writable{fd, POLLOUT, 0};
@@ -107,8 +113,12 @@ bool TerminalDisplay::enterGraphicsMode(const Screen& screen)
     return true;
 }
 
+// Keys typed before the start lie in the terminal ahead of any reply, and reading through them to
+// the replies would take them all. So the terminal is asked nothing then: the first key is taken,
+// which ends the clock at its first look, and the rest stay in the terminal for the shell.
 void TerminalDisplay::detectCapabilities()
 {
+    if (takeKeyTypedAhead()) return;
     send(capabilityQueries(environment_));
     awaitReplies(options_.replyWait, [this] { return capabilities_.answered; });
     inputMayWait_ = true;  // what followed the replies is still to be read
@@ -136,6 +146,24 @@ void TerminalDisplay::awaitReplies(std::chrono::milliseconds limit, Done done)
         input_.feed(std::string_view(&byte, 1));
         takeReplies();
     }
+}
+
+// Reads what is waiting up to the end of the first key, and no further. The bytes of one key come
+// together; a sequence cut off waits for its next byte as long as at any other time, then counts
+// as typed. True when a key was taken or the terminal is gone.
+bool TerminalDisplay::takeKeyTypedAhead()
+{
+    while (!input_.hasKey() && !gone_ && inputWaiting(fd_, input_.hasIncomplete() ? escapeWait : std::chrono::milliseconds(0))) {
+        char byte = 0;
+        const ssize_t got = ::read(fd_, &byte, 1);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (got <= 0) gone_ = true;
+        else input_.feed(std::string_view(&byte, 1));
+        // An answer to some earlier program's question is no key, and nothing was asked yet.
+        while (input_.hasReply()) input_.takeReply();
+    }
+    input_.flushIncomplete();
+    return input_.hasKey() || gone_;
 }
 
 // The cell size, the text area and the sixel limit can change with the window (foot reports its

@@ -56,6 +56,7 @@ public:
 
 private:
     void detectCapabilities();
+    bool takeKeyTypedAhead();
     template <typename Done>
     void awaitReplies(std::chrono::milliseconds limit, Done done);
     void askSizeAgain();

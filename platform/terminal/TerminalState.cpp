@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/posix/FatalSignals.h"
+#include "platform/posix/SignalGuard.h"
 
 namespace dialclock {
 
@@ -29,8 +29,6 @@ struct HeldTerminal {
 };
 
 HeldTerminal held;
-
-struct sigaction previousActions[NSIG];
 
 // Waits a little for a slow terminal, never for good: a stalled one loses the rest.
 void writeFully(int fd, const char* data, std::size_t length)
@@ -65,7 +63,21 @@ void restoreNow()
     tcsetattr(held.fd, TCSANOW, &held.saved);
 }
 
-void takeTerminalAgain()
+void endHeld()
+{
+    if (!held.active) return;
+    held.active = 0;
+    restoreNow();
+}
+
+void stopHeld()
+{
+    if (held.active) restoreNow();
+}
+
+// However the program was stopped (Ctrl-Z, SIGSTOP from elsewhere), the shell has set the
+// terminal its own way meanwhile: take it again on every continue and ask for a full repaint.
+void resumeHeld()
 {
     if (held.active) {
         tcsetattr(held.fd, TCSANOW, &held.raw);
@@ -74,56 +86,22 @@ void takeTerminalAgain()
     notify('C');
 }
 
-void onFatalSignal(int signal)
-{
-    if (held.active) {
-        held.active = 0;
-        restoreNow();
-    }
-    // The handler was installed with SA_RESETHAND: raised again, the signal takes its default course.
-    ::raise(signal);
-}
-
-void onStop(int)
-{
-    const int savedErrno = errno;
-    if (held.active) restoreNow();
-    ::signal(SIGTSTP, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(SIGTSTP);
-    // Continued, or never stopped (a stop sent to an orphaned process group is discarded).
-    struct sigaction again{};
-    again.sa_handler = onStop;
-    sigemptyset(&again.sa_mask);
-    sigaction(SIGTSTP, &again, nullptr);
-    takeTerminalAgain();
-    errno = savedErrno;
-}
+constexpr SignalHooks heldHooks{endHeld, stopHeld, resumeHeld};
 
 void onResize(int) { notify('W'); }
 
-// However the program was stopped (Ctrl-Z, SIGSTOP from elsewhere), the shell has set the
-// terminal its own way meanwhile: take it again on every continue and ask for a full repaint.
-void onContinue(int)
-{
-    const int savedErrno = errno;
-    takeTerminalAgain();
-    errno = savedErrno;
-}
+struct sigaction previousResizeAction;
 
-void install(int signal, void (*handler)(int), int flags)
+void watchResizes()
 {
     struct sigaction action{};
-    action.sa_handler = handler;
-    action.sa_flags = flags;
+    action.sa_handler = onResize;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, &previousActions[signal]);
+    sigaction(SIGWINCH, &action, &previousResizeAction);
 }
 
-void uninstall(int signal) { sigaction(signal, &previousActions[signal], nullptr); }
+void unwatchResizes() { sigaction(SIGWINCH, &previousResizeAction, nullptr); }
 
 bool openSignalPipe()
 {
@@ -163,15 +141,13 @@ bool TerminalState::enter()
     held.saved = saved;
     held.raw = raw;
     setLeave("");
-    for (const int signal : fatalSignals) install(signal, onFatalSignal, SA_RESETHAND);
-    install(SIGTSTP, onStop, 0);
-    install(SIGCONT, onContinue, SA_RESTART);
-    install(SIGWINCH, onResize, SA_RESTART);
+    guardSignals(heldHooks);
+    watchResizes();
     held.active = 1;
     if (tcsetattr(fd_, TCSADRAIN, &raw) != 0) {
         held.active = 0;
-        for (const int signal : fatalSignals) uninstall(signal);
-        for (const int signal : {SIGTSTP, SIGCONT, SIGWINCH}) uninstall(signal);
+        unwatchResizes();
+        releaseSignals(heldHooks);
         return false;
     }
     entered_ = true;
@@ -194,16 +170,11 @@ void TerminalState::leave()
     writeFully(fd_, held.leave, held.leaveLength);
     // TCSADRAIN, not TCSAFLUSH: keys typed after the one that ended the clock stay for the shell.
     tcsetattr(fd_, TCSADRAIN, &held.saved);
-    for (const int signal : fatalSignals) uninstall(signal);
-    for (const int signal : {SIGTSTP, SIGCONT, SIGWINCH}) uninstall(signal);
+    unwatchResizes();
+    releaseSignals(heldHooks);
 }
 
-void restoreHeldTerminal()
-{
-    if (!held.active) return;
-    held.active = 0;
-    restoreNow();
-}
+void restoreHeldTerminal() { endHeld(); }
 
 int TerminalState::signalFd() const { return held.pipeRead; }
 

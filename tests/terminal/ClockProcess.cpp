@@ -76,17 +76,21 @@ pid_t startClockOn(TerminalPlayer& player, const ClockLaunch& launch)
     const std::vector<char*> envp = pointersTo(environment);
     const char* directory = launch.directory.c_str();
     const int terminal = player.slave();
-    const int input = launch.standardInput >= 0 ? launch.standardInput : terminal;
-    const int output = launch.standardOutput >= 0 ? launch.standardOutput : terminal;
+    const auto streamOf = [terminal](int stream) { return stream == -1 ? terminal : stream; };
+    const int streams[] = {streamOf(launch.standardInput), streamOf(launch.standardOutput), streamOf(launch.standardError)};
+    const std::vector<int>& ignored = launch.ignoredSignals;
 
     const pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("no fork");
     if (pid == 0) {
         setsid();
         ioctl(terminal, TIOCSCTTY, 0);
-        dup2(input, 0);
-        dup2(output, 1);
-        dup2(terminal, 2);
+        for (int fd = 0; fd < 3; ++fd) {
+            if (streams[fd] == closedStream) close(fd);
+            else dup2(streams[fd], fd);
+        }
+        if (terminal > 2) close(terminal);
+        for (const int signal : ignored) ::signal(signal, SIG_IGN);
         if (!launch.coreDumps) {
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);

@@ -19,10 +19,15 @@ struct ClockLaunch {
     std::vector<std::string> unset;  // names; one ending in '*' unsets every name that starts so
     std::vector<std::pair<std::string, std::string>> set;
     bool coreDumps = true;  // off where fatal signals are sent on purpose
-    // Taken as standard input and output instead of the terminal when not -1 (a file, a pipe).
+    // Taken as standard input, output and error instead of the terminal when not -1 (a file, a
+    // pipe), or left closed when closedStream.
     int standardInput = -1;
     int standardOutput = -1;
+    int standardError = -1;
+    std::vector<int> ignoredSignals{};  // set to be ignored, as nohup does, before the program starts
 };
+
+inline constexpr int closedStream = -2;
 
 // The program with the player's pseudo-terminal as its controlling terminal and standard streams.
 // Everything the child needs is made before the fork, as the player's thread may hold locks.

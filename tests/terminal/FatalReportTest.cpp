@@ -45,7 +45,7 @@ std::string throughTerminal(const std::string& text)
 }
 
 enum class Display { terminal, none };
-enum class Stream { terminal, devNull, file, closedPipe };
+enum class Stream { terminal, devNull, file, closedPipe, closed };
 
 struct ReportCase {
     const char* name;
@@ -55,6 +55,8 @@ struct ReportCase {
     std::string onTerminal;  // written after the last leave sequence, or in all without a display
     std::string inFile;      // for output to a file
     bool prompts;
+    std::string answer = "x";  // the key that answers the prompt
+    Stream error = Stream::terminal;
 };
 
 void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
@@ -118,6 +120,7 @@ protected:
         int fd = -1;
         switch (stream) {
         case Stream::terminal: return -1;
+        case Stream::closed: return closedStream;
         case Stream::devNull: fd = open("/dev/null", flags); break;
         case Stream::file: fd = open((folder / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600); break;
         case Stream::closedPipe: {
@@ -146,6 +149,7 @@ TEST_P(FatalReportTest, ReportsWhereTheUserLooksAndEndsWithStatusOne)
                        {{"TERM", c.display == Display::terminal ? "xterm-256color" : "dumb"}}};
     launch.standardInput = streamFor(c.input, O_RDONLY);
     launch.standardOutput = streamFor(c.output, O_WRONLY);
+    launch.standardError = streamFor(c.error, O_WRONLY);
     const pid_t pid = startClockOn(player, launch);
 
     if (c.prompts) {
@@ -159,7 +163,7 @@ TEST_P(FatalReportTest, ReportsWhereTheUserLooksAndEndsWithStatusOne)
         if (call != SYS_nanosleep && call != SYS_clock_nanosleep) std::cout << "the pause may have ended before the keys came\n";
         ASSERT_TRUE(waitUntilBlockedIn(pid, {SYS_read}, 5s)) << "the program does not wait for a key";
         EXPECT_TRUE(stillRunning(pid)) << "a key typed ahead ended the wait";
-        player.type("x");
+        player.type(c.answer);
     }
     const Ending ending = waitGone(pid, 5s);
     ASSERT_NE(ending.status, -1) << "still running";
@@ -194,6 +198,18 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, FatalReportTest,
     ::testing::Values(
         ReportCase{"terminalWithPrompt", Display::terminal, Stream::terminal, Stream::terminal, prompted, "", true},
+        // Ctrl-C, Ctrl-\, Ctrl-Z and Ctrl-S are keys like any other: no signal, no stopped output.
+        ReportCase{"terminalAnsweredByCtrlC", Display::terminal, Stream::terminal, Stream::terminal, prompted, "", true, "\x03"},
+        ReportCase{"terminalAnsweredByCtrlBackslash", Display::terminal, Stream::terminal, Stream::terminal, prompted, "", true, "\x1c"},
+        ReportCase{"terminalAnsweredByCtrlZ", Display::terminal, Stream::terminal, Stream::terminal, prompted, "", true, "\x1a"},
+        ReportCase{"terminalAnsweredByCtrlS", Display::terminal, Stream::terminal, Stream::terminal, prompted, "", true, "\x13"},
+        // A closed standard stream is not redirected: the report and the prompt stay on the
+        // terminal, and the prompt waits for its key there.
+        ReportCase{"terminalInputClosed", Display::terminal, Stream::closed, Stream::terminal, prompted, "", true},
+        ReportCase{"terminalOutputClosed", Display::terminal, Stream::terminal, Stream::closed, prompted, "", true},
+        ReportCase{"terminalAllStreamsClosed", Display::terminal, Stream::closed, Stream::closed, prompted, "", true, "x", Stream::closed},
+        ReportCase{"noDisplayInputClosed", Display::none, Stream::closed, Stream::terminal,
+                   std::string(noDisplayReport) + prompt + "\r\n", "", true},
         ReportCase{"terminalInputRedirected", Display::terminal, Stream::devNull, Stream::terminal, report, "", false},
         ReportCase{"terminalOutputToFile", Display::terminal, Stream::terminal, Stream::file, "", report, false},
         ReportCase{"terminalOutputToClosedPipe", Display::terminal, Stream::terminal, Stream::closedPipe, "", "", false},
@@ -202,35 +218,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"noDisplayOutputToFile", Display::none, Stream::terminal, Stream::file, "", noDisplayReport, false},
         ReportCase{"noDisplayOutputToClosedPipe", Display::none, Stream::devNull, Stream::closedPipe, "", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
-
-class SignalAtPromptTest : public ::testing::TestWithParam<int> {};
-
-// Waiting for the key, the console has turned echo and lines off: a signal that ends the program
-// turns them on again first.
-TEST_P(SignalAtPromptTest, GivesTheSettingsBackAndTakesItsCourse)
-{
-    char pattern[] = "/tmp/dialclock-prompt-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path folder = pattern;
-    fs::create_directory(folder / "kamenic.fon");
-    TerminalPlayer player(TerminalKind::plain);
-    termios before{};
-    ASSERT_EQ(tcgetattr(player.master(), &before), 0);
-    const ClockLaunch launch{{DIALCLOCK_BINARY}, folder.string(), {"TMUX", "DISPLAY", "WAYLAND_DISPLAY"}, {{"TERM", "dumb"}}, false};
-    const pid_t pid = startClockOn(player, launch);
-    ASSERT_TRUE(waitUntilBlockedIn(pid, {SYS_read}, 5s)) << "the program does not wait for a key";
-    ASSERT_TRUE(echoIsOff(player.master()));
-    kill(pid, GetParam());
-    const Ending ending = waitGone(pid, 5s);
-    fs::remove_all(folder);
-    EXPECT_TRUE(WIFSIGNALED(ending.status) && WTERMSIG(ending.status) == GetParam()) << "status " << ending.status;
-    termios after{};
-    ASSERT_EQ(tcgetattr(player.master(), &after), 0);
-    EXPECT_EQ(before.c_lflag, after.c_lflag);
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, SignalAtPromptTest, ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGALRM),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace dialclock::testing

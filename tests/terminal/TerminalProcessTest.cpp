@@ -82,6 +82,17 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalProcessTest,
                                            EndingCase{"terminalCloses", Ending::terminalCloses, TerminalKind::sixel}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The terminal still holds what the clock did not take, as the next program would read it.
+std::string leftInTerminal(const TerminalPlayer& player)
+{
+    const int next = open(ptsname(player.master()), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (next < 0) return "(cannot open the terminal)";
+    char buffer[64] = {};
+    const ssize_t got = read(next, buffer, sizeof buffer);
+    close(next);
+    return std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+}
+
 TEST(TerminalProcessTest, KeysTypedAfterTheEndingOneAreLeftForTheShell)
 {
     TerminalPlayer player(TerminalKind::plain);
@@ -89,14 +100,60 @@ TEST(TerminalProcessTest, KeysTypedAfterTheEndingOneAreLeftForTheShell)
     ASSERT_TRUE(waitForFirstFrames(player));
     player.type("xyz");
     ASSERT_NE(waitGone(pid, 5s).status, -1);
-    // The terminal still holds what the clock did not take, as the next program would read it.
-    const int next = open(ptsname(player.master()), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(next, 0);
-    char buffer[16] = {};
-    const ssize_t got = read(next, buffer, sizeof buffer);
-    close(next);
-    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0), "yz");
+    EXPECT_EQ(leftInTerminal(player), "yz");
 }
+
+struct TypedAheadCase {
+    const char* name;
+    std::string typed;
+    std::string left;
+};
+
+void PrintTo(const TypedAheadCase& c, std::ostream* out) { *out << c.name; }
+
+class TypedAheadTest : public ::testing::TestWithParam<TypedAheadCase> {};
+
+// Typed before the program starts, on a terminal that answers every query: the first key ends the
+// clock and nothing after it is read, neither keys nor answers.
+TEST_P(TypedAheadTest, TheFirstKeyEndsTheClockAndTheRestAreLeftForTheShell)
+{
+    TerminalPlayer player(TerminalKind::kitty);
+    const termios before = [&] {
+        termios settings{};
+        tcgetattr(player.master(), &settings);
+        return settings;
+    }();
+    player.type(GetParam().typed);
+    const pid_t pid = startClockOn(player, clockLaunch);
+    const int status = waitGone(pid, 5s).status;
+    ASSERT_NE(status, -1) << "the typed key did not end the clock";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(leftInTerminal(player), GetParam().left);
+    termios after{};
+    ASSERT_EQ(tcgetattr(player.master(), &after), 0);
+    EXPECT_EQ(before.c_lflag, after.c_lflag);
+    EXPECT_TRUE(player.output().ends_with("\x1b[?25h\x1b[?1049l"));
+}
+
+// An answer that some earlier program asked for and left unread is not a key: the clock asks the
+// terminal as usual and shows its picture, here kitty's.
+TEST(TerminalProcessTest, AnAnswerLeftUnreadIsNoKeyTypedAhead)
+{
+    TerminalPlayer player(TerminalKind::kitty);
+    player.type("\x1b[?62;22c");
+    const pid_t pid = startClockOn(player, clockLaunch);
+    ASSERT_TRUE(waitForFirstFrames(player)) << "the clock did not start, or ended";
+    EXPECT_NE(player.output().find("\x1b_Ga=T"), std::string::npos) << "no kitty picture";
+    player.type("x");
+    const int status = waitGone(pid, 5s).status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TypedAheadTest,
+                         ::testing::Values(TypedAheadCase{"letters", "abc", "bc"}, TypedAheadCase{"oneKey", "a", ""},
+                                           TypedAheadCase{"arrowFirst", "\x1b[Abc", "bc"},
+                                           TypedAheadCase{"twoCharacterLetters", "\xc3\xa9\xc3\xa9", "\xc3\xa9"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace dialclock::testing

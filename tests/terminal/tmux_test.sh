@@ -10,6 +10,8 @@
 #   stop SIGNAL      the running clock stopped by SIGNAL (TSTP, STOP), then `fg`: the settings are
 #                    taken again, so a key ends it at once, status 0
 #   promptstop       stopped by TSTP at the prompt, then `fg`: the prompt is shown again and waits
+#   typeahead        keys typed before the clock starts: the first ends it with status 0, the
+#                    rest stand at the shell's next prompt
 # Exits 77 (skipped) when tmux is missing.
 set -u
 dialclock=$1
@@ -65,8 +67,8 @@ clockInForeground() {
 }
 # The clock's raw mode: even Ctrl-C is a key.
 clockRaw() { clockInForeground && [[ "$(settings)" == *"-isig"*"-icanon"*"-echo "* ]]; }
-# The prompt's wait: no echo, a key at a time.
-promptQuiet() { clockInForeground && [[ "$(settings)" != *"-isig"* ]] && [[ "$(settings)" == *"-icanon"*"-echo "* ]]; }
+# The prompt's wait: no echo, a key at a time, Ctrl-C and Ctrl-S keys too, output still cooked.
+promptQuiet() { clockInForeground && [[ "$(settings)" != *"-opost"* ]] && [[ "$(settings)" == *"-ixon"*"-isig"*"-icanon"*"-echo "* ]]; }
 # Blocked reading its standard input: the prompt's pause is over and the key is awaited.
 readCall=$(case "$(uname -m)" in aarch64 | riscv64) echo 63 ;; *) echo 0 ;; esac)
 awaitingKey() { local pid; pid=$(clockPid); [ -n "$pid" ] && [[ "$(cat "/proc/$pid/syscall" 2>/dev/null)" == "$readCall 0x0 "* ]]; }
@@ -126,9 +128,26 @@ promptStopCase() {
     echo "stopped at the prompt and continued: the prompt is shown again and a key ends it"
 }
 
+typeAheadCase() {
+    startShell "$dataDir"
+    # Typed while the shell waits to be let go, so they lie in the terminal when the clock
+    # starts; tmux answers the clock's queries as a terminal does.
+    mkfifo "$work/go"
+    run "cat $work/go; $dialclock; echo \$? >$work/status"
+    waitUntil '[ -n "$(pgrep -P "$shell" -x cat)" ]' 5 || fail "the shell does not wait"
+    tmux -L "$server" send-keys xyz
+    waitUntil '[[ "$(pane)" == *xyz* ]]' 5 || fail "the keys were not echoed while waiting"
+    echo >"$work/go"
+    waitUntil '[ -s "$work/status" ]' 10 || fail "the typed key did not end the clock"
+    [ "$(cat "$work/status")" = 0 ] || fail "exit status $(cat "$work/status"), not 0"
+    waitUntil '[[ "$(pane | grep -v "^$" | tail -n1)" == *"\$ yz" ]]' 5 || fail "the keys after the first are not at the shell's prompt"
+    echo "typed ahead: the first key ends the clock, the rest stand at the shell's prompt"
+}
+
 case "$testCase" in
     report) reportCase ;;
     stop) stopCase "$@" ;;
     promptstop) promptStopCase ;;
+    typeahead) typeAheadCase ;;
     *) fail "unknown case $testCase" ;;
 esac
