@@ -81,7 +81,7 @@ bool waitWritable(int fd, int milliseconds)
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(int fd, TerminalEnvironment environment, Options options)
-    : fd_(fd), environment_(std::move(environment)), options_(options), state_(fd)
+    : fd_(fd), environment_(std::move(environment)), characterSet_(environment_.codeset), options_(options), state_(fd)
 {
 }
 
@@ -215,7 +215,8 @@ bool TerminalDisplay::chooseMode()
         state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) + kittyDelete(kittyTextBackingId)
                                                            : kittyDeleteAll);
     if (mode_ == Mode::cells)
-        cells_.emplace(cellLayout(size_), size_.columns, size_.rows, cellColours(), environment_.isLinuxConsole());
+        cells_.emplace(cellLayout(size_), size_.columns, size_.rows, cellColours(), environment_.isLinuxConsole(),
+                       characterSet_.hasBlockSymbols(), characterSet_);
     else if (pixels_.reduced())
         reduced_.emplace(pixels_.reducedWidth, pixels_.reducedHeight);
     return true;
@@ -223,7 +224,7 @@ bool TerminalDisplay::chooseMode()
 
 CellColours TerminalDisplay::cellColours() const
 {
-    return environment_.hasTrueColour() || capabilities_.showsTrueColour() ? CellColours::trueColour : CellColours::ansi16;
+    return showsTrueColour(environment_, capabilities_) ? CellColours::trueColour : CellColours::ansi16;
 }
 
 // A reduced picture shows its text as characters too: in each block the glyph's pixels win over
@@ -518,7 +519,7 @@ void TerminalDisplay::appendCharactersOverPicture(std::string& out, bool everyth
             else appendColourCode(out, character.background, true, colours, false);
             out += 'm';
         }
-        appendCharacterOf(out, character.code);
+        characterSet_.append(out, character.code);
         last = &character;
     }
     if (last) out += "\x1b[0m";

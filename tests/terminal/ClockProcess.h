@@ -22,6 +22,8 @@ struct ClockLaunch {
     // Taken as standard input and output instead of the terminal when not -1 (a file, a pipe).
     int standardInput = -1;
     int standardOutput = -1;
+    // LC_ALL, in place of every locale variable of the test's own; none of them changed when empty.
+    std::string locale = "C.UTF-8";
 };
 
 // The program with the player's pseudo-terminal as its controlling terminal and standard streams.
