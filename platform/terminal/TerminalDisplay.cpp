@@ -83,6 +83,7 @@ bool waitWritable(int fd, int milliseconds)
 TerminalDisplay::TerminalDisplay(int fd, TerminalEnvironment environment, Options options)
     : fd_(fd), environment_(std::move(environment)), characterSet_(environment_.codeset), options_(options), state_(fd)
 {
+    if (!characterSet_.isUtf8()) input_.readSingleByteCharacters();
 }
 
 TerminalDisplay::~TerminalDisplay()
