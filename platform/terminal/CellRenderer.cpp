@@ -176,9 +176,9 @@ void coverOf(const std::vector<SourceRange>& sources, int length, std::vector<in
 }  // namespace
 
 CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int terminalRows, CellColours colours,
-                           bool noBrightBackgrounds)
+                           bool noBrightBackgrounds, bool blockSymbols, TerminalCharacterSet characters)
     : layout_(layout), terminalColumns_(std::max(1, terminalColumns)), terminalRows_(std::max(1, terminalRows)),
-      colours_(colours), noBrightBackgrounds_(noBrightBackgrounds),
+      colours_(colours), noBrightBackgrounds_(noBrightBackgrounds), blockSymbols_(blockSymbols), characterSet_(std::move(characters)),
       shown_(static_cast<std::size_t>(terminalColumns_) * terminalRows_),
       isCharacter_(shown_.size(), false),
       nearText_(static_cast<std::size_t>(layout.width) * layout.height, 0)
@@ -377,7 +377,21 @@ CellRenderer::Cell CellRenderer::blockCell(const Screen& screen, int terminalCol
     if (!inPicture(terminalColumn, terminalRow)) return {Black, Black, -1};
     const int column = terminalColumn - layout_.column;
     const int row = terminalRow - layout_.row;
-    return {sample(screen, column, 2 * row), sample(screen, column, 2 * row + 1), -1};
+    const ColourIndex top = sample(screen, column, 2 * row);
+    const ColourIndex bottom = sample(screen, column, 2 * row + 1);
+    if (blockSymbols_) return {top, bottom, -1};
+    const ColourIndex colour = spaceColour(screen, column, row, top, bottom);
+    return {colour, colour, -1};
+}
+
+// The same rule as a sub-pixel's, over both sub-pixels of the cell: where they differ, the screen
+// pixels of the whole cell are counted. A cell below the picture's last sub-pixel row has only
+// its top one.
+ColourIndex CellRenderer::spaceColour(const Screen& screen, int column, int row, ColourIndex top, ColourIndex bottom) const
+{
+    if (top == bottom || 2 * row + 1 >= layout_.height) return top;
+    const SourceRange rows{sourceRows_[static_cast<std::size_t>(2 * row)].first, sourceRows_[static_cast<std::size_t>(2 * row + 1)].end};
+    return sampleNearText(screen, sourceColumns_[static_cast<std::size_t>(column)], rows);
 }
 
 bool CellRenderer::inPicture(int terminalColumn, int terminalRow) const
@@ -401,6 +415,11 @@ void CellRenderer::renderRow(const Screen& screen, int row, ColumnRange top, Col
         if (terminalColumn >= terminalColumns_) break;
         const std::size_t index = indexOf(terminalColumn, terminalRow);
         if (isCharacter_[index]) continue;
+        if (!blockSymbols_) {
+            // One colour for the cell: both halves count whichever changed.
+            show(blockCell(screen, terminalColumn, terminalRow), terminalColumn, terminalRow, out);
+            continue;
+        }
         const Cell& shown = shown_[index];
         const Cell cell{top.holds(column) ? sample(screen, column, 2 * row) : shown.top,
                         bottom.holds(column) ? sample(screen, column, 2 * row + 1) : shown.bottom, -1};
@@ -423,7 +442,13 @@ void CellRenderer::appendCell(const Cell& cell, std::string& out)
 {
     if (cell.code >= 0) {
         setColours(cell.top, cell.bottom, out);
-        appendCharacterOf(out, static_cast<std::uint8_t>(cell.code));
+        characterSet_.append(out, static_cast<std::uint8_t>(cell.code));
+        return;
+    }
+    if (!blockSymbols_) {
+        // blockCell gave both halves the cell's colour.
+        setColours(foreground_, cell.top, out);
+        out += ' ';
         return;
     }
     if (cell.top == cell.bottom && cell.top == background_ && (!isBright(cell.top) || !noBrightBackgrounds_)) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/terminal/PictureLayout.h"
+#include "platform/terminal/TerminalCharacterSet.h"
 #include "platform/terminal/TextPlacement.h"
 #include "screen/Colour.h"
 
@@ -39,10 +40,13 @@ void appendColourCode(std::string& out, ColourIndex colour, bool background, Cel
 // The picture as half-block cells, two sub-pixels a cell, with the screen's text written over it
 // as characters (no block is drawn on a text cell). Remembers what each cell shows, so that it
 // sends only the cells that changed. It expects a terminal cleared to black before a whole
-// picture.
+// picture. Without block symbols (a terminal outside UTF-8), each cell is a space on one colour:
+// of its two sub-pixels' colours, the one that covers fewer of the cell's screen pixels. The text
+// is written in `characters`.
 class CellRenderer {
 public:
-    CellRenderer(const CellLayout& layout, int terminalColumns, int terminalRows, CellColours colours, bool noBrightBackgrounds);
+    CellRenderer(const CellLayout& layout, int terminalColumns, int terminalRows, CellColours colours, bool noBrightBackgrounds,
+                 bool blockSymbols = true, TerminalCharacterSet characters = {});
 
     // The text that brings the cells up to date with the screen: every cell when `everything`,
     // else those that the damage can have changed.
@@ -76,6 +80,7 @@ private:
     ColumnRange damagedColumns(const Damage& damage, int y) const;
     void renderRow(const Screen& screen, int row, ColumnRange top, ColumnRange bottom, std::string& out);
     Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow) const;
+    ColourIndex spaceColour(const Screen& screen, int column, int row, ColourIndex top, ColourIndex bottom) const;
     void show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out);
     void appendCell(const Cell& cell, std::string& out);
     void setColours(ColourIndex foreground, ColourIndex background, std::string& out);
@@ -90,6 +95,8 @@ private:
     int terminalRows_;
     CellColours colours_;
     bool noBrightBackgrounds_;
+    bool blockSymbols_;
+    TerminalCharacterSet characterSet_;
     std::vector<Cell> shown_;  // every cell of the terminal
     std::vector<PlacedCharacter> characters_;
     std::vector<std::uint16_t> sources_;  // the text record's cell each character shows

@@ -1,6 +1,9 @@
 #include "platform/terminal/TerminalCapabilities.h"
 
+#include <langinfo.h>
+
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 
 namespace dialclock {
@@ -18,12 +21,45 @@ int numberAt(const TerminalReply& reply, std::size_t index)
     return index < reply.numbers.size() ? reply.numbers[index] : 0;
 }
 
+// The name LC_CTYPE takes from the environment: the first of LC_ALL, LC_CTYPE and LANG set.
+std::string localeName()
+{
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"})
+        if (const char* value = std::getenv(name); value && *value) return value;
+    return "C";
+}
+
+// The character set of LC_CTYPE as the environment sets it, read without changing the process's
+// own locale.
+std::string localeCodeset()
+{
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    const std::string saved = current ? current : "C";
+    if (std::setlocale(LC_CTYPE, "")) {
+        const std::string codeset = nl_langinfo(CODESET);
+        std::setlocale(LC_CTYPE, saved.c_str());
+        return codeset;
+    }
+    // A locale this system lacks still names the set its terminal was given:
+    // "language_TERRITORY.CODESET@modifier".
+    const std::string name = localeName();
+    const std::size_t dot = name.find('.');
+    if (dot == std::string::npos) return "ANSI_X3.4-1968";
+    return name.substr(dot + 1, name.find('@', dot) - dot - 1);
+}
+
 }  // namespace
 
 TerminalEnvironment TerminalEnvironment::fromProcess()
 {
     return {environmentValue("TERM"), environmentValue("COLORTERM"), std::getenv("TMUX") != nullptr,
-            std::getenv("STY") != nullptr};
+            std::getenv("STY") != nullptr, localeCodeset()};
+}
+
+bool showsTrueColour(const TerminalEnvironment& environment, const TerminalCapabilities& capabilities)
+{
+    if (environment.mayBeGnuScreen()) return false;
+    return environment.hasTrueColour() || environment.namesMlterm() || capabilities.showsTrueColour();
 }
 
 void TerminalCapabilities::apply(const TerminalReply& reply)

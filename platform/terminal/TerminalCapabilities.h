@@ -12,6 +12,7 @@ struct TerminalEnvironment {
     std::string colorTerm;  // COLORTERM
     bool insideTmux = false;  // TMUX is set
     bool insideScreen = false;  // STY is set: GNU screen
+    std::string codeset = "UTF-8";  // the character set of the locale's LC_CTYPE
 
     static TerminalEnvironment fromProcess();
     bool isUsable() const { return !term.empty() && term != "dumb"; }
@@ -20,6 +21,8 @@ struct TerminalEnvironment {
     // mlterm says so in no COLORTERM, and its sixteen colours are its own (its blue is 0, 0, 238):
     // it shows 24-bit colours through its 256-colour table, within 10 of the clock's.
     bool namesMlterm() const { return term.starts_with("mlterm"); }
+    // GNU screen, or what cannot be told from it: its TERM without tmux's TMUX, as over ssh.
+    bool mayBeGnuScreen() const { return insideScreen || (!insideTmux && term.starts_with("screen")); }
     // tmux gives a pane the cell size of the terminal it is attached to, or 16 x 32 pixels when
     // that terminal told it none: a stand-in that says nothing about the cells.
     bool isStandInCellSize(int cellWidth, int cellHeight) const
@@ -57,6 +60,13 @@ struct TerminalCapabilities {
     // foot; mlterm shows its background there instead, so elsewhere every pixel is painted.
     bool keepsPixelsUnderSixels() const { return name.starts_with("XTerm(") || name.starts_with("foot("); }
 };
+
+// Whether 24-bit colour reaches the user, or else the ANSI 16 must be used. COLORTERM describes
+// the terminal that set it and passes unchanged into GNU screen (4.9), which takes 24-bit SGR for
+// other attributes and shows no colour; it is trusted only outside screen. tmux takes 24-bit SGR
+// from its panes whatever terminal it is attached to, and turns it into that terminal's nearest
+// colour where that terminal has no 24-bit colour.
+bool showsTrueColour(const TerminalEnvironment& environment, const TerminalCapabilities& capabilities);
 
 // The one batch of queries sent on entry, ended by the primary attributes request that every
 // terminal answers. No kitty query where an APC would show as text or become a title.

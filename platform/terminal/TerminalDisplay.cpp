@@ -87,8 +87,9 @@ bool waitWritable(int fd, int milliseconds)
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(int fd, TerminalEnvironment environment, Options options)
-    : fd_(fd), environment_(std::move(environment)), options_(options), state_(fd)
+    : fd_(fd), environment_(std::move(environment)), characterSet_(environment_.codeset), options_(options), state_(fd)
 {
+    if (!characterSet_.isUtf8()) input_.readSingleByteCharacters();
 }
 
 TerminalDisplay::~TerminalDisplay()
@@ -243,7 +244,8 @@ bool TerminalDisplay::chooseMode()
         state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) + kittyDelete(kittyTextBackingId)
                                                            : kittyDeleteAll);
     if (mode_ == Mode::cells)
-        cells_.emplace(cellLayout(size_), size_.columns, size_.rows, cellColours(), environment_.isLinuxConsole());
+        cells_.emplace(cellLayout(size_), size_.columns, size_.rows, cellColours(), environment_.isLinuxConsole(),
+                       characterSet_.hasBlockSymbols(), characterSet_);
     else if (pixels_.reduced())
         reduced_.emplace(pixels_.reducedWidth, pixels_.reducedHeight);
     return true;
@@ -251,8 +253,7 @@ bool TerminalDisplay::chooseMode()
 
 CellColours TerminalDisplay::cellColours() const
 {
-    const bool trueColour = environment_.hasTrueColour() || environment_.namesMlterm() || capabilities_.showsTrueColour();
-    return trueColour ? CellColours::trueColour : CellColours::ansi16;
+    return showsTrueColour(environment_, capabilities_) ? CellColours::trueColour : CellColours::ansi16;
 }
 
 // A reduced picture shows its text as characters too: in each block the glyph's pixels win over
@@ -547,7 +548,7 @@ void TerminalDisplay::appendCharactersOverPicture(std::string& out, bool everyth
             else appendColourCode(out, character.background, true, colours, false);
             out += 'm';
         }
-        appendCharacterOf(out, character.code);
+        characterSet_.append(out, character.code);
         last = &character;
     }
     if (last) out += "\x1b[0m";

@@ -17,6 +17,7 @@
 #include "platform/terminal/SixelEncoder.h"
 #include "platform/terminal/TextPlacement.h"
 #include "platform/terminal/TerminalCapabilities.h"
+#include "platform/terminal/TerminalCharacterSet.h"
 #include "platform/terminal/TerminalInput.h"
 #include "platform/terminal/TerminalState.h"
 
@@ -101,6 +102,7 @@ private:
 
     int fd_;
     TerminalEnvironment environment_;
+    TerminalCharacterSet characterSet_;  // of the locale: the text's characters, and whether blocks can be written
     Options options_;
     TerminalState state_;
     TerminalInput input_;

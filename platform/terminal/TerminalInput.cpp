@@ -172,11 +172,13 @@ std::size_t TerminalInput::dropStringRest(std::string_view bytes, bool giveUp)
     return bytes[found + 1] == '\\' ? found + 2 : found;
 }
 
+std::size_t TerminalInput::characterLength(unsigned char lead) const { return utf8_ ? utf8Length(lead) : 1; }
+
 std::size_t TerminalInput::parseOne(std::string_view bytes, bool giveUp)
 {
     const auto lead = static_cast<unsigned char>(bytes.front());
     if (lead == escape) return parseEscape(bytes, giveUp);
-    const std::size_t length = utf8Length(lead);
+    const std::size_t length = characterLength(lead);
     if (length == 1) {
         keys_.emplace_back(1, bytes.front());
         return 1;
@@ -218,7 +220,7 @@ std::size_t TerminalInput::parseEscape(std::string_view bytes, bool giveUp)
     default: break;
     }
     // Alt with a key: the Escape and the key's character together, once all of it is here.
-    const std::size_t length = utf8Length(static_cast<unsigned char>(bytes[1]));
+    const std::size_t length = characterLength(static_cast<unsigned char>(bytes[1]));
     std::size_t valid = 1;
     while (valid < length && 1 + valid < bytes.size() && isContinuation(static_cast<unsigned char>(bytes[1 + valid]))) ++valid;
     if (valid < length && 1 + valid == bytes.size() && !giveUp) return 0;

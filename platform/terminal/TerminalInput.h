@@ -44,6 +44,10 @@ public:
     bool hasReply() const { return !replies_.empty(); }
     TerminalReply takeReply();
 
+    // Outside UTF-8 a terminal sends each character as one byte, whatever its value: no byte
+    // waits for another to complete it.
+    void readSingleByteCharacters() { utf8_ = false; }
+
     // Longest escape sequence that is still waited for; past it the bytes count as typed.
     static constexpr std::size_t longestControlSequence = 64;
     static constexpr std::size_t longestStringReply = 4096;
@@ -58,7 +62,10 @@ private:
     // The rest of an over-long string sequence, up to its end: none of it was typed.
     std::size_t dropStringRest(std::string_view bytes, bool giveUp);
 
+    std::size_t characterLength(unsigned char lead) const;
+
     std::string pending_;
+    bool utf8_ = true;
     bool droppingString_ = false;
     std::deque<std::string> keys_;
     std::deque<TerminalReply> replies_;

@@ -3,6 +3,7 @@
 // the key that ends the clock the multiplexer's own copy of its screen must be clean and neither
 // its title nor xterm's changed; while it runs, that copy shows the captions and the banner as text,
 // and on xterm's screenshot the dial is round and the text shows as characters alone.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -263,6 +264,61 @@ TEST_P(MultiplexerDialTest, ShowsTheDialRoundAndNoTextAsBlocks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Multiplexers, MultiplexerDialTest, ::testing::Values(&tmux(), &gnuScreen()), multiplexerName);
+
+// GNU screen inside terminals that set COLORTERM=truecolor for their children (kitty, Konsole),
+// which passes into screen: screen 4.9 takes 24-bit SGR for other attributes, so the clock must
+// use the ANSI colours there. On the terminal's screenshot the dial's blue fills most of the
+// picture and its yellow shows, in the terminal's own shades of the two.
+bool blueish(const std::uint8_t* rgb) { return rgb[2] >= 120 && rgb[2] >= std::max(rgb[0], rgb[1]) + 50; }
+bool yellowish(const std::uint8_t* rgb) { return rgb[0] >= 180 && rgb[1] >= 150 && rgb[2] + 80 <= std::min(rgb[0], rgb[1]); }
+
+class ScreenColourTest : public ::testing::TestWithParam<const TerminalKind*> {
+protected:
+    void SetUp() override
+    {
+        if (!programInstalled("screen")) GTEST_SKIP() << "screen not installed";
+        if (const std::string missing = missingPrograms(*GetParam()); !missing.empty()) GTEST_SKIP() << missing << " not installed";
+        if (libfaketimePath().empty()) GTEST_SKIP() << "libfaketime not installed";
+        terminal_ = std::make_unique<RealTerminal>(*GetParam(), true, [&](const std::filesystem::path& folder) {
+            std::ofstream script(folder / "clock.sh");
+            std::string line = "exec";
+            for (const auto& word : clockCommand(FakedClock{})) line += " '" + word + "'";
+            script << line << "\n";
+            return gnuScreen().command(folder);
+        });
+        ASSERT_TRUE(waitUntil([&] { return gnuScreen().screenText(*terminal_).find(prompt) != std::string::npos; }, boundSeconds))
+            << "screen showed no prompt in " << GetParam()->name << terminal_->log();
+    }
+
+    void TearDown() override
+    {
+        if (terminal_) gnuScreen().quit(*terminal_);
+    }
+
+    std::unique_ptr<RealTerminal> terminal_;
+};
+
+TEST_P(ScreenColourTest, ShowsTheDialInColour)
+{
+    gnuScreen().type(*terminal_, "clear; sh " + (terminal_->desktop().home() / "clock.sh").string() + "\r");
+    long blue = 0, yellow = 0;
+    const bool coloured = waitUntil([&] {
+        const std::optional<Screenshot> shot = terminal_->desktop().screenshot();
+        if (!shot) return false;
+        blue = yellow = 0;
+        for (int y = 0; y < shot->height; ++y)
+            for (int x = 0; x < shot->width; ++x) {
+                blue += blueish(shot->at(x, y));
+                yellow += yellowish(shot->at(x, y));
+            }
+        return blue >= 40000 && yellow >= 1000;
+    }, boundSeconds);
+    terminal_->keepScreenshot("screen-in-" + GetParam()->name);
+    EXPECT_TRUE(coloured) << blue << " blue and " << yellow << " yellow pixels in screen inside " << GetParam()->name;
+}
+
+INSTANTIATE_TEST_SUITE_P(TrueColourTerminals, ScreenColourTest, ::testing::Values(&kitty(), &konsole()),
+                         [](const auto& info) { return info.param->name; });
 
 }  // namespace
 }  // namespace dialclock::testing

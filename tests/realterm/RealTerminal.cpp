@@ -185,7 +185,7 @@ RealTerminal::RealTerminal(const TerminalKind& kind, bool defaultSize, const Com
     launch.set = desktop_.environment();
     launch.set.insert(launch.set.end(), kind.environment.begin(), kind.environment.end());
     launch.set.emplace_back("PS1", "clock-test$ ");
-    launch.unset = {"TMUX", "STY", "COLORTERM", "LD_PRELOAD", "FAKETIME*", "ENV"};
+    launch.unset = {"TMUX", "STY", "COLORTERM", "LD_PRELOAD", "FAKETIME*", "ENV", "LC_*", "LANGUAGE"};
     if (!kind.wayland) launch.unset.emplace_back("WAYLAND_DISPLAY");
     launch.log = desktop_.home() / "terminal.log";
     terminal_ = std::make_unique<ChildProcess>(launch);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <string_view>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -35,8 +36,12 @@ bool unsets(const ClockLaunch& launch, std::string_view entry)
 std::vector<std::string> environmentOf(const ClockLaunch& launch)
 {
     std::vector<std::string> environment;
+    const auto localeVariable = [&](std::string_view entry) {
+        return !launch.locale.empty() && (entry.starts_with("LC_") || entry.starts_with("LANG=") || entry.starts_with("LANGUAGE="));
+    };
     for (char** entry = environ; *entry; ++entry)
-        if (!unsets(launch, *entry)) environment.emplace_back(*entry);
+        if (!unsets(launch, *entry) && !localeVariable(*entry)) environment.emplace_back(*entry);
+    if (!launch.locale.empty()) environment.push_back("LC_ALL=" + launch.locale);
     for (const auto& [name, value] : launch.set) environment.push_back(name + "=" + value);
     return environment;
 }

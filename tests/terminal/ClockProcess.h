@@ -25,6 +25,8 @@ struct ClockLaunch {
     int standardOutput = -1;
     int standardError = -1;
     std::vector<int> ignoredSignals{};  // set to be ignored, as nohup does, before the program starts
+    // LC_ALL, in place of every locale variable of the test's own; none of them changed when empty.
+    std::string locale = "C.UTF-8";
 };
 
 inline constexpr int closedStream = -2;

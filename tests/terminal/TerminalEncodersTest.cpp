@@ -22,6 +22,7 @@
 #include "platform/terminal/SixelEncoder.h"
 #include "screen/Primitives.h"
 #include "screen/Screen.h"
+#include "screen/TextLayer.h"
 
 namespace dialclock {
 namespace {
@@ -700,6 +701,105 @@ TEST(CellRendererTest, AfterEveryPassTheCellsShowTheScreenAndItsText)
                 << size.columns << " x " << size.rows << ", pass " << pass;
         }
     }
+}
+
+// The colour of a cell that is a space on its background: where its two sub-pixels differ, the
+// colour that covers fewest of the screen pixels under the whole cell, a text cell's pixels
+// counting as its background, the lowest index of equals.
+ColourIndex oneColourCell(const Screen& screen, const CellLayout& layout, int column, int row)
+{
+    const ColourIndex top = subPixelColour(screen, layout, column, 2 * row);
+    if (2 * row + 1 >= layout.height) return top;
+    if (subPixelColour(screen, layout, column, 2 * row + 1) == top) return top;
+    const SourceRange columns = sourceRange(column, layout.width, Screen::width);
+    const int first = sourceRange(2 * row, layout.height, Screen::height).first;
+    const int end = sourceRange(2 * row + 1, layout.height, Screen::height).end;
+    std::array<int, 16> counts{};
+    for (int y = first; y < end; ++y)
+        for (int x = columns.first; x < columns.end; ++x) {
+            ColourIndex colour = screen.pixel(x, y);
+            for (int textRow = 0; textRow < TextLayer::rows; ++textRow) {
+                const TextLayer::Cell& cell = screen.text().at(x / TextLayer::cellWidth, textRow);
+                if (cell.holdsText() && cell.pixelRow <= y && y < cell.pixelRow + TextLayer::cellHeight) {
+                    colour = cell.background;  // the upper of two bands that overlap
+                    break;
+                }
+            }
+            ++counts[colour];
+        }
+    int winner = 0;
+    for (int colour = 1; colour < 16; ++colour)
+        if (counts[colour] > 0 && (counts[winner] == 0 || counts[colour] < counts[winner])) winner = colour;
+    return static_cast<ColourIndex>(winner);
+}
+
+// Without block symbols every cell is a space, and a one-pixel line still wins the cells it
+// crosses: a yellow dot in the bottom half of cell (12, 6) (pixels 96-103 by 96-111), a red line
+// across the bottom halves of row 10.
+TEST(CellRendererTest, WithoutBlockSymbolsACellIsASpaceOfTheColourThatWins)
+{
+    Screen screen;
+    fillBox(screen, 0, 0, 639, 479, Blue);
+    screen.setPixel(98, 106, Yellow);
+    fillBox(screen, 0, 170, 639, 170, LightRed);
+    CellRenderer renderer({0, 0, 80, 60}, 80, 31, CellColours::ansi16, false, false, TerminalCharacterSet("ANSI_X3.4-1968"));
+    const std::string out = renderer.render(screen, true);
+    EXPECT_EQ(out.find_first_not_of("\x1b[;0123456789Hm "), std::string::npos) << "only spaces and colours";
+    TerminalPicture picture(80, 31, 8, 16);
+    picture.feed(out);
+    EXPECT_EQ(picture.cell(12, 6).background, Yellow);
+    EXPECT_EQ(picture.cell(11, 6).background, Blue);
+    for (int column = 0; column < 80; ++column) EXPECT_EQ(picture.cell(column, 10).background, LightRed) << column;
+    EXPECT_EQ(picture.cell(5, 11).background, Blue);
+}
+
+// The randomised passes of the test above, without block symbols and with Czech letters in the
+// text, in ISO 8859-2 and in ASCII: after every pass each cell that holds no character is a space
+// of the colour that wins it, and no byte of 0x80 to 0x9F is ever written (none over 0x7F in ASCII).
+TEST(CellRendererTest, WithoutBlockSymbolsEveryPassShowsTheWinningColours)
+{
+    for (const char* codeset : {"ISO-8859-2", "ANSI_X3.4-1968"})
+        for (const TerminalSize& size : {TerminalSize{80, 24, 8, 16}, TerminalSize{200, 60, 8, 16}, TerminalSize{7, 5, 8, 16}}) {
+            SCOPED_TRACE(std::string(codeset) + " " + std::to_string(size.columns) + " x " + std::to_string(size.rows));
+            const TerminalCharacterSet characters(codeset);
+            const bool ascii = codeset[0] == 'A';
+            std::mt19937 random(7);
+            const auto below = [&random](int limit) { return static_cast<int>(random() % static_cast<unsigned>(limit)); };
+            Screen screen;
+            fillBox(screen, 0, 0, 639, 479, Blue);
+            const CellLayout layout = cellLayout(size);
+            CellRenderer renderer(layout, size.columns, size.rows, CellColours::ansi16, false, false, characters);
+            TerminalPicture picture(size.columns, size.rows, 8, 16);
+            picture.playNotUtf8();
+            picture.feed(blackTerminal(size.columns, size.rows));
+            for (int pass = 0; pass < 40; ++pass) {
+                for (int box = below(3); box > 0; --box) {
+                    const int x = below(640), y = below(480);
+                    fillBox(screen, x, y, std::min(639, x + below(30)), std::min(479, y + below(30)), static_cast<ColourIndex>(below(16)));
+                }
+                for (int text = below(4); text > 0; --text) {
+                    const int column = 30 + below(12), pixelRow = 200 + below(40);
+                    const std::uint8_t code = below(2) ? static_cast<std::uint8_t>(0x80 + below(0x2C)) : static_cast<std::uint8_t>('A' + below(26));
+                    screen.text().put(pixelRow, column, code, Yellow, below(2) ? Blue : LightRed);
+                }
+                if (pass % 20 == 19) screen.text().clear();
+                const std::string out = renderer.render(screen, pass == 0);
+                for (const char c : out) {
+                    const auto byte = static_cast<unsigned char>(c);
+                    ASSERT_FALSE(byte >= 0x80 && (ascii || byte < 0xA0)) << "byte " << int{byte} << " in pass " << pass;
+                }
+                picture.feed(out);
+                screen.clearDamage();
+                for (int row = 0; row < layout.rows() && layout.row + row < size.rows; ++row)
+                    for (int column = 0; column < layout.width; ++column) {
+                        const TerminalPicture::Cell& cell = picture.cell(layout.column + column, layout.row + row);
+                        if (cell.glyph != " ") continue;  // a character of the text
+                        ASSERT_EQ(cell.background, oneColourCell(screen, layout, column, row))
+                            << "cell " << column << ", " << row << " in pass " << pass;
+                    }
+            }
+            EXPECT_EQ(picture.c1Controls(), 0);
+        }
 }
 
 TEST(DamageRectanglesTest, FarApartChangesStaySeparateAndNeighboursMerge)

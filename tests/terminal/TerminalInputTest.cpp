@@ -87,6 +87,25 @@ TEST(TerminalInputTest, AnEscapeLeftAloneBecomesAKeyOnlyWhenGivenUp)
     }
 }
 
+// Outside UTF-8 every byte is a character: ISO 8859-2's c caron (0xE8) is a key at once, and an
+// S caron (0xA9) typed after it is a key of its own, not taken with it.
+TEST(TerminalInputTest, OutsideUtf8EachByteIsAKeyAtOnce)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"\xe8", {"\xe8"}},
+        {"\xe8\xa9", {"\xe8", "\xa9"}},
+        {"\x1b\xe8\xa9", {"\x1b\xe8", "\xa9"}},  // Alt with c caron
+        {"\x1b[A\xc3\xa9", {scan(0x48), "\xc3", "\xa9"}},
+    };
+    for (const auto& [bytes, keys] : cases) {
+        TerminalInput input;
+        input.readSingleByteCharacters();
+        for (const char byte : bytes) input.feed(std::string_view(&byte, 1));
+        EXPECT_FALSE(input.hasIncomplete()) << ::testing::PrintToString(bytes);
+        EXPECT_EQ(keysOf(input), keys) << ::testing::PrintToString(bytes);
+    }
+}
+
 TEST(TerminalInputTest, EndlessSequencesAreBounded)
 {
     TerminalInput input;

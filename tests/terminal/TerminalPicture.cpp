@@ -96,8 +96,43 @@ int paletteIndexOf(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 
 TerminalPicture::TerminalPicture(int columns, int rows, int cellWidth, int cellHeight)
     : columns_(columns), rows_(rows), cellWidth_(cellWidth), cellHeight_(cellHeight), canvasWidth_(columns * cellWidth),
-      cells_(static_cast<std::size_t>(columns) * rows), canvas_(static_cast<std::size_t>(canvasWidth_) * rows * cellHeight, 0)
+      cells_(static_cast<std::size_t>(columns) * rows), canvas_(static_cast<std::size_t>(canvasWidth_) * rows * cellHeight, 0),
+      tabStops_(static_cast<std::size_t>(columns), false)
 {
+    for (int column = 8; column < columns; column += 8) tabStops_[static_cast<std::size_t>(column)] = true;
+}
+
+std::vector<int> TerminalPicture::tabStops() const
+{
+    std::vector<int> columns;
+    for (int column = 0; column < columns_; ++column)
+        if (tabStops_[static_cast<std::size_t>(column)]) columns.push_back(column);
+    return columns;
+}
+
+std::size_t TerminalPicture::c1Control(std::string_view bytes, std::size_t i)
+{
+    ++c1Controls_;
+    switch (static_cast<unsigned char>(bytes[i])) {
+    case 0x88:
+        if (column_ < columns_) tabStops_[static_cast<std::size_t>(column_)] = true;
+        return i + 1;
+    case 0x84: if (row_ + 1 < rows_) ++row_; return i + 1;
+    case 0x85: column_ = 0; if (row_ + 1 < rows_) ++row_; return i + 1;
+    case 0x8D: if (row_ > 0) --row_; return i + 1;
+    case 0x9B: {
+        std::size_t end = i + 1;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        if (end >= bytes.size()) return bytes.size();
+        controlSequence(bytes.substr(i + 1, end - i - 1), bytes[end]);
+        return end + 1;
+    }
+    case 0x90: case 0x9D: case 0x9E: case 0x9F: {
+        const std::size_t end = bytes.find('\x9c', i + 1);
+        return end == std::string_view::npos ? bytes.size() : end + 1;
+    }
+    default: return i + 1;
+    }
 }
 
 void TerminalPicture::feed(std::string_view bytes)
@@ -113,6 +148,9 @@ void TerminalPicture::feed(std::string_view bytes)
                 if (end >= bytes.size()) break;
                 controlSequence(bytes.substr(i + 2, end - i - 2), bytes[end]);
                 i = end + 1;
+            } else if (kind == 'H') {
+                if (column_ < columns_) tabStops_[static_cast<std::size_t>(column_)] = true;
+                i += 2;
             } else if (kind == '_' || kind == 'P') {
                 const std::size_t end = bytes.find("\x1b\\", i + 2);
                 if (end == std::string_view::npos) {
@@ -131,7 +169,16 @@ void TerminalPicture::feed(std::string_view bytes)
         if (byte < 0x20) {
             if (c == '\r') column_ = 0;
             if (c == '\n' && row_ + 1 < rows_) ++row_;
+            if (c == '\t') {
+                do ++column_;
+                while (column_ < columns_ - 1 && !tabStops_[static_cast<std::size_t>(column_)]);
+            }
             ++i;
+            continue;
+        }
+        if (!utf8_) {
+            if (byte >= 0x80 && byte < 0xA0) i = c1Control(bytes, i);
+            else glyph(bytes.substr(i++, 1));
             continue;
         }
         std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
@@ -156,6 +203,13 @@ void TerminalPicture::controlSequence(std::string_view parameters, char final)
         }
         break;
     case 'm': selectGraphicRendition(parameters); break;
+    case 'g':
+        if (numbers.empty() || numbers[0] == 0) {
+            if (column_ < columns_) tabStops_[static_cast<std::size_t>(column_)] = false;
+        } else if (numbers[0] == 3) {
+            std::fill(tabStops_.begin(), tabStops_.end(), false);
+        }
+        break;
     default: break;
     }
 }

@@ -39,6 +39,12 @@ public:
     // palette's, only black and white.
     void playXterm() { xtermColours_ = true; }
 
+    // A terminal outside UTF-8, as xterm +u8 in the C locale: every byte from 0xA0 is a glyph of
+    // its own (kept as that byte), and 0x80 to 0x9F are C1 controls, which it obeys: 0x88 sets a
+    // tab stop, 0x9B opens a control sequence, 0x90, 0x9D, 0x9E and 0x9F a string up to 0x9C,
+    // 0x84, 0x85 and 0x8D move the cursor. Each is counted in c1Controls().
+    void playNotUtf8() { utf8_ = false; }
+
     void feed(std::string_view bytes);
 
     struct Cell {
@@ -76,6 +82,10 @@ public:
     long sixelPixelsLeft() const { return sixelPixelsLeft_; }
     // Pixels the sixel images set, on the canvas.
     long sixelPixelsSet() const { return sixelPixelsSet_; }
+    // C1 controls met outside UTF-8.
+    int c1Controls() const { return c1Controls_; }
+    // The columns with a tab stop: every eighth from column 8 until one is set or cleared.
+    std::vector<int> tabStops() const;
     // Anything the decoder could not follow.
     const std::vector<std::string>& problems() const { return problems_; }
 
@@ -92,6 +102,8 @@ private:
     CellSpan cellSpan(int column, int row, int offsetX, int offsetY, int width, int height) const;
     void sixel(std::string_view whole);
     void glyph(std::string_view text);
+    // A C1 control at bytes[i]; the index after what it takes.
+    std::size_t c1Control(std::string_view bytes, std::size_t i);
 
     int columns_, rows_, cellWidth_, cellHeight_, canvasWidth_;
     std::vector<Cell> cells_;
@@ -102,6 +114,9 @@ private:
     bool kittyFrameEditing_ = true;
     bool oneImageACell_ = false;
     bool xtermColours_ = false;
+    bool utf8_ = true;
+    int c1Controls_ = 0;
+    std::vector<bool> tabStops_;  // by column
     std::map<std::string, std::string> kittyKeys_;  // of the command whose chunks are arriving
     std::string kittyPayload_;
     bool kittyDropped_ = false;  // the command arriving is dropped

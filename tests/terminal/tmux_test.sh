@@ -18,6 +18,8 @@ dialclock=$1
 dataDir=$2
 testCase=$3
 shift 3
+# The locale the program is meant to run in, whatever the environment of the run has.
+export LC_ALL=C.UTF-8
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; echo "--- status: $(cat "$work/status" 2>/dev/null)"; echo "--- the pane:"; pane; exit 1; }
