@@ -8,29 +8,29 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
-#include <csetjmp>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
-
-#include <unistd.h>
+#include <vector>
 
 #include "platform/sdl/RendererPresenter.h"
 #include "platform/sdl/SurfacePresenter.h"
+#include "platform/sdl/WaylandProbe.h"
 #include "platform/sdl/WindowManagerPresence.h"
 #include "platform/sdl/XImagePresenter.h"
 #include "platform/sdl/XProtocolErrors.h"
+#include "platform/sdl/XServerProbe.h"
 #include "screen/Screen.h"
 
 namespace dialclock {
 
 namespace {
 
-constexpr unsigned connectingSeconds = 3;
-constexpr unsigned windowSeconds = 15;
+// How long a desktop server may take over each answer to the probe before it counts as absent.
+constexpr std::chrono::milliseconds answerLimit = std::chrono::seconds(3);
 constexpr char windowTitle[] = "dialclock";
 
 // What the window closing counts as: a key that has no character.
@@ -47,22 +47,52 @@ bool isSet(const char* name)
     return value != nullptr && *value != '\0';
 }
 
-// The desktop drivers worth trying, from the environment: "x11" when DISPLAY names a server,
-// "wayland" when WAYLAND_DISPLAY does; empty when neither, so a terminal session (SSH, a console)
-// never loads a video driver, and SDL's complaints about a missing desktop stay off the terminal.
-std::string desktopDrivers()
+// The drivers SDL_VIDEODRIVER names, in its order, as SDL reads it: comma-separated, any case.
+std::vector<std::string> driversNamedByUser()
 {
-    std::string drivers;
-    if (isSet("WAYLAND_DISPLAY")) drivers = "wayland";
-    if (isSet("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+    std::vector<std::string> drivers;
+    std::string name;
+    for (const char* each = std::getenv("SDL_VIDEODRIVER");; ++each) {
+        if (*each != ',' && *each != '\0') {
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(*each)));
+            continue;
+        }
+        if (!name.empty() && std::find(drivers.begin(), drivers.end(), name) == drivers.end()) drivers.push_back(name);
+        name.clear();
+        if (*each == '\0') return drivers;
+    }
+}
+
+// The desktop drivers worth trying, in order: the user's, else "wayland" when WAYLAND_DISPLAY
+// names a compositor and then "x11" when DISPLAY names a server. Empty when neither, so a terminal
+// session (SSH, a console) never loads a video driver, and SDL's complaints about a missing
+// desktop stay off the terminal. Without a display SDL would fall back to its offscreen driver and
+// "succeed"; a console's KMS/DRM is left to the terminal display.
+std::vector<std::string> desktopDrivers()
+{
+    if (isSet("SDL_VIDEODRIVER")) return driversNamedByUser();
+    std::vector<std::string> drivers;
+    if (isSet("WAYLAND_DISPLAY")) drivers.emplace_back("wayland");
+    if (isSet("DISPLAY")) drivers.emplace_back("x11");
     return drivers;
 }
 
-void setHints(const std::string& drivers)
+// SDL's X and Wayland drivers wait on their server without a limit, and the libraries under them
+// crash or abort on a server that answers garbage. Each server is therefore asked first, on a
+// connection of the program's own that gives up on it after a few seconds.
+bool desktopServerAnswers(const std::string& driver)
 {
-    // Without a display SDL would fall back to its offscreen driver and "succeed"; a console's
-    // KMS/DRM is left to the terminal display. A driver the user names is still checked below.
-    if (!isSet("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (driver == "x11") return isSet("DISPLAY") && xServerAnswers(std::getenv("DISPLAY"), answerLimit);
+    if (driver != "wayland") return false;
+    const std::optional<std::string> socket = waylandSocketPath(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
+    return socket && waylandServerAnswers(*socket, answerLimit);
+}
+
+// SDL_Quit clears the hints, so they are set again before each driver is tried.
+void setHints(const std::string& driver)
+{
+    // This one driver and no other, whatever SDL_VIDEODRIVER lists.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // A full-screen window has no decorations to draw, and libdecor's plugins write their
@@ -171,8 +201,6 @@ void closeOpened(Opened& opened)
     opened = {};
 }
 
-enum class Opening { opened, refused, hung };
-
 bool createWindowAndPicture(Opened& opened)
 {
     if (opened.drawing != WindowDrawing::renderer && createWindowWithoutRenderer(opened)) return true;
@@ -180,49 +208,28 @@ bool createWindowAndPicture(Opened& opened)
     return createWindowAndRenderer(opened) && preparePicture(opened);
 }
 
-// Everything after SDL_Init up to the window's image, surface or texture, with plain data only: the
-// watchdog may jump out of the middle of it.
-Opening openWindow(Opened& opened)
+// SDL on the one driver, up to the window's image, surface or texture; on failure SDL is shut
+// down again, so that the next driver starts afresh.
+bool openWindowOn(const std::string& driver, Opened& opened)
 {
-    if (isRealDesktopDriver(SDL_GetCurrentVideoDriver()) && createWindowAndPicture(opened)) return Opening::opened;
+    setHints(driver);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0 && isRealDesktopDriver(SDL_GetCurrentVideoDriver()) &&
+        createWindowAndPicture(opened))
+        return true;
     closeOpened(opened);
     SDL_Quit();
-    return Opening::refused;
+    return false;
 }
 
-sigjmp_buf watchdogJump;
-
-extern "C" void watchdogExpired(int) { siglongjmp(watchdogJump, 1); }
-
-// An X server that accepts the connection and never answers would block SDL_Init for good. The
-// alarm jumps out of the blocked call; SDL is then left half set up and never touched again. Once
-// the server has answered, making the window gets longer, since a busy machine or a slow window
-// manager can take more than the few seconds allowed for the first answer. A server that answers
-// garbage makes the X library abort on a failed assertion: that jumps out the same way, and the
-// program goes on to the terminal instead of dying.
-Opening openWindowWithinSeconds(Opened& opened, unsigned seconds, unsigned windowSeconds)
+std::unique_ptr<WindowPresenter> presenterFor(Opened& opened)
 {
-    struct sigaction expiry{};
-    struct sigaction previousAlarm{};
-    struct sigaction previousAbort{};
-    expiry.sa_handler = watchdogExpired;
-    sigemptyset(&expiry.sa_mask);
-    sigaction(SIGALRM, &expiry, &previousAlarm);
-    sigaction(SIGABRT, &expiry, &previousAbort);
-    const unsigned alarmBefore = alarm(0);
-
-    volatile Opening outcome = Opening::hung;
-    if (sigsetjmp(watchdogJump, 1) == 0) {
-        alarm(seconds);
-        const bool answered = SDL_Init(SDL_INIT_VIDEO) == 0;
-        alarm(windowSeconds);
-        outcome = answered ? openWindow(opened) : Opening::refused;
+    switch (opened.drawing) {
+    case WindowDrawing::sharedXImage:
+    case WindowDrawing::xImage: return std::unique_ptr<WindowPresenter>(std::exchange(opened.xImage, nullptr));
+    case WindowDrawing::surface: return SurfacePresenter::create(opened.window);
+    case WindowDrawing::renderer: return std::make_unique<RendererPresenter>(opened.renderer, opened.texture);
     }
-    alarm(0);
-    sigaction(SIGABRT, &previousAbort, nullptr);
-    sigaction(SIGALRM, &previousAlarm, nullptr);
-    if (alarmBefore != 0) alarm(alarmBefore);
-    return outcome;
+    return nullptr;
 }
 
 bool isModifierOrLock(const SDL_Keysym& key)
@@ -254,32 +261,19 @@ int waitMilliseconds(std::chrono::nanoseconds limit)
 
 std::unique_ptr<DisplayDevice> openSdlDisplay(WindowDrawing preferred)
 {
-    const std::string drivers = desktopDrivers();
-    if (drivers.empty() && !isSet("SDL_VIDEODRIVER")) return nullptr;
-    setHints(drivers);
     ignoreXProtocolErrors();
-    Opened opened;
-    opened.drawing = preferred;
-    if (openWindowWithinSeconds(opened, connectingSeconds, windowSeconds) != Opening::opened) return nullptr;
-    std::unique_ptr<WindowPresenter> presenter;
-    const bool scaledByServer = opened.xImage != nullptr && opened.xImage->scaledByServer();
-    switch (opened.drawing) {
-    case WindowDrawing::sharedXImage:
-    case WindowDrawing::xImage:
-        presenter.reset(opened.xImage);
-        opened.xImage = nullptr;
-        break;
-    case WindowDrawing::surface: presenter = SurfacePresenter::create(opened.window); break;
-    case WindowDrawing::renderer:
-        presenter = std::make_unique<RendererPresenter>(opened.renderer, opened.texture);
-        break;
-    }
-    if (!presenter) {
+    for (const std::string& driver : desktopDrivers()) {
+        if (!isRealDesktopDriver(driver.c_str()) || !desktopServerAnswers(driver)) continue;
+        Opened opened;
+        opened.drawing = preferred;
+        if (!openWindowOn(driver, opened)) continue;
+        const bool scaledByServer = opened.xImage != nullptr && opened.xImage->scaledByServer();
+        if (std::unique_ptr<WindowPresenter> presenter = presenterFor(opened))
+            return std::make_unique<SdlDisplay>(opened.window, std::move(presenter), opened.drawing, scaledByServer);
         closeOpened(opened);
         SDL_Quit();
-        return nullptr;
     }
-    return std::make_unique<SdlDisplay>(opened.window, std::move(presenter), opened.drawing, scaledByServer);
+    return nullptr;
 }
 
 SdlDisplay::SdlDisplay(SDL_Window* window, std::unique_ptr<WindowPresenter> presenter, WindowDrawing drawing,
