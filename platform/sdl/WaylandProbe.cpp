@@ -29,8 +29,9 @@ constexpr std::size_t largestMessage = 4096;
 // Wayland's words are in the machine's own byte order.
 void putWord(std::vector<std::uint8_t>& out, std::uint32_t word)
 {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&word);
-    out.insert(out.end(), bytes, bytes + sizeof word);
+    const std::size_t at = out.size();
+    out.resize(at + sizeof word);
+    std::memcpy(out.data() + at, &word, sizeof word);
 }
 
 std::uint32_t wordAt(const std::uint8_t* bytes)
@@ -51,24 +52,45 @@ void putRequest(std::vector<std::uint8_t>& out, std::uint16_t opcode, std::uint3
 // words) and its version, filling the message exactly.
 bool isWellFormedGlobal(const std::vector<std::uint8_t>& body)
 {
-    if (body.size() < 12) return false;
+    constexpr std::size_t stringAt = 8;
+    if (body.size() < stringAt + 4) return false;
     const std::uint32_t length = wordAt(body.data() + 4);
     const std::size_t padded = (static_cast<std::size_t>(length) + 3) / 4 * 4;
-    return length >= 1 && 8 + padded == body.size() && body[8 + length - 1] == 0;
+    return length >= 1 && stringAt + padded + 4 == body.size() && body[stringAt + length - 1] == 0;
 }
+
+// What a window needs of the compositor: surfaces, and a seat for the key that ends the clock.
+// SDL 2.26 crashes starting on a compositor that has no seat.
+struct NeededGlobals {
+    bool compositor = false;
+    bool seat = false;
+
+    void note(const std::vector<std::uint8_t>& global)
+    {
+        const char* interface = reinterpret_cast<const char*>(global.data() + 8);
+        compositor = compositor || std::strcmp(interface, "wl_compositor") == 0;
+        seat = seat || std::strcmp(interface, "wl_seat") == 0;
+    }
+};
 
 enum class Step { more, done, wrong };
 
-Step judge(std::uint32_t object, std::uint16_t opcode, const std::vector<std::uint8_t>& body)
+Step judge(std::uint32_t object, std::uint16_t opcode, const std::vector<std::uint8_t>& body, NeededGlobals& needed)
 {
     switch (object) {
     case displayObject:
         // An error is the compositor refusing; a deleted id is only bookkeeping.
         return opcode == deleteIdEvent && body.size() == 4 ? Step::more : Step::wrong;
     case registryObject:
-        if (opcode == globalEvent) return isWellFormedGlobal(body) ? Step::more : Step::wrong;
+        if (opcode == globalEvent) {
+            if (!isWellFormedGlobal(body)) return Step::wrong;
+            needed.note(body);
+            return Step::more;
+        }
         return opcode == globalRemoveEvent && body.size() == 4 ? Step::more : Step::wrong;
-    case callbackObject: return opcode == doneEvent && body.size() == 4 ? Step::done : Step::wrong;
+    case callbackObject:
+        if (opcode != doneEvent || body.size() != 4) return Step::wrong;
+        return needed.compositor && needed.seat ? Step::done : Step::wrong;
     default: return Step::wrong;
     }
 }
@@ -92,6 +114,7 @@ bool waylandServerAnswersOn(int descriptor, std::chrono::milliseconds answerLimi
     if (!sendAll(descriptor, requests, deadline)) return false;
     std::array<std::uint8_t, headerBytes> header{};
     std::vector<std::uint8_t> body;
+    NeededGlobals needed;
     for (;;) {
         if (!receiveExactly(descriptor, header, deadline)) return false;
         const std::uint32_t object = wordAt(header.data());
@@ -100,7 +123,7 @@ bool waylandServerAnswersOn(int descriptor, std::chrono::milliseconds answerLimi
         if (size < headerBytes || size % 4 != 0 || size > largestMessage) return false;
         body.resize(size - headerBytes);
         if (!receiveExactly(descriptor, body, deadline)) return false;
-        switch (judge(object, static_cast<std::uint16_t>(sizeAndOpcode & 0xFFFF), body)) {
+        switch (judge(object, static_cast<std::uint16_t>(sizeAndOpcode & 0xFFFF), body, needed)) {
         case Step::more: break;
         case Step::done: return true;
         case Step::wrong: return false;

@@ -10,9 +10,10 @@ namespace dialclock {
 // when unset) as an absolute path, else inside XDG_RUNTIME_DIR; nothing without a runtime folder.
 std::optional<std::string> waylandSocketPath(const char* waylandDisplay, const char* runtimeDirectory);
 
-// Whether the compositor on `descriptor` lists its globals and confirms a sync, every message of
-// its answer well-formed (header, size, object, event), all within `answerLimit`. A compositor
-// that closes, answers garbage, reports an error or says nothing fails.
+// Whether the compositor on `descriptor` lists its globals, among them a compositor and a seat,
+// and confirms a sync, every message of its answer well-formed (header, size, object, event), all
+// within `answerLimit`. A compositor that closes, answers garbage, reports an error, says nothing
+// or has no seat (no keyboard) fails.
 bool waylandServerAnswersOn(int descriptor, std::chrono::milliseconds answerLimit);
 
 bool waylandServerAnswers(const std::string& socketPath, std::chrono::milliseconds answerLimit);

@@ -34,6 +34,11 @@
 #                                                  stays silent: with a working X server beside it the
 #                                                  window comes on X within a few seconds, with a
 #                                                  silent one or none the clock goes on without a window
+#   compositor seat|seatless                       on a real Wayland compositor (weston) with a seat the
+#                                                  window comes on Wayland and SIGTERM ends it with 0;
+#                                                  on one without a seat the clock goes on without it
+#   cookie                                         an X server that lets in only the holders of its
+#                                                  cookie: the window comes
 #   slowx ONE_WAY_MILLISECONDS                     an X server behind a proxy that delays everything
 #                                                  either way: the window still comes
 #   refusedfont                                    a refused font, started from a terminal: the window
@@ -388,6 +393,64 @@ waylandCase() {  # MODE [x|silentx]
     esac
 }
 
+# Weston in $work/runtime as wayland-test: on the Xvfb as an X client, with a seat; or headless,
+# which has none.
+startWeston() {  # x|headless
+    need weston
+    mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+    local backend=headless-backend.so
+    [ "$1" = x ] && startXvfb 1024 768 && backend=x11-backend.so
+    XDG_RUNTIME_DIR="$work/runtime" weston --no-config --backend="$backend" --shell=kiosk-shell.so \
+        --socket=wayland-test --idle-time=0 >"$work/weston.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do [ -S "$work/runtime/wayland-test" ] && break; sleep 0.05; done
+    [ -S "$work/runtime/wayland-test" ] || fail "weston did not start: $(cat "$work/weston.log")"
+}
+
+# A real compositor with a seat shows the window, which SIGTERM ends like a key. One without a
+# seat could not take the key, and SDL 2.26 crashes starting on it: the clock goes on without.
+compositorCase() {  # seat|seatless
+    need setsid
+    if [ "$1" = seatless ]; then
+        startWeston headless
+        expectNoDisplayWithin 5 "weston without a seat" -u DISPLAY -u SDL_VIDEODRIVER WAYLAND_DISPLAY=wayland-test \
+            XDG_RUNTIME_DIR="$work/runtime"
+        return
+    fi
+    startWeston x
+    (cd "$work" && exec env -u DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=wayland-test \
+        LC_ALL=C.UTF-8 "$showClock" "$work/frame.ppm" 0 >"$work/program.log" 2>&1) &
+    program=$!
+    pids+=($program)
+    for _ in $(seq 200); do
+        grep -q '^drawing: ' "$work/program.log" && break
+        kill -0 "$program" 2>/dev/null || fail "no window on weston: $(cat "$work/program.log")"
+        sleep 0.05
+    done
+    grep -q '^drawing: ' "$work/program.log" || fail "no window on weston after 10 s"
+    kill -TERM "$program"
+    expectEnd 3 "SIGTERM on weston"
+    echo "the window came on weston: $(cat "$work/program.log")"
+}
+
+# Xvfb keeps the cookies its -auth file holds when it starts, whatever display they are filed
+# under; the clients find theirs under the display's own number.
+cookieCase() {
+    need xauth mcookie
+    export XAUTHORITY="$work/authority"
+    local cookie
+    cookie=$(mcookie)
+    xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
+    startXvfb 1024 768 -auth "$XAUTHORITY"
+    xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+    export LC_ALL=C.UTF-8
+    start "$dialclock"
+    waitForWindow
+    xdotool key q
+    expectEnd 3 "after the window with a cookie"
+    echo "the window came on a server that asks for its cookie"
+}
+
 # Xvfb reached through the delaying proxy over TCP; the test's own tools talk to Xvfb directly.
 slowXCase() {  # ONE_WAY_MILLISECONDS
     local delay=$1
@@ -479,6 +542,8 @@ case "$testCase" in
     abandonedserver) abandonedServerCase ;;
     wayland) waylandCase "$@" ;;
     slowx) slowXCase "$@" ;;
+    compositor) compositorCase "$@" ;;
+    cookie) cookieCase ;;
     refusedfont) refusedFontCase ;;
     refusedfontmenu) refusedFontMenuCase ;;
     *) fail "unknown case $testCase" ;;
