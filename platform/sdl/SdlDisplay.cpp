@@ -108,11 +108,21 @@ void setHints(const std::string& driver)
     setenv("LP_NUM_THREADS", "0", 0);
 }
 
+struct SdlDestroyer {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+template <class Object>
+using SdlOwned = std::unique_ptr<Object, SdlDestroyer>;
+
+// What the opening has made so far; whatever is left in it when it goes is destroyed, the X image
+// and the texture before the renderer, and all before the window.
 struct Opened {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    XImagePresenter* xImage = nullptr;
+    SdlOwned<SDL_Window> window;
+    SdlOwned<SDL_Renderer> renderer;
+    SdlOwned<SDL_Texture> texture;
+    std::unique_ptr<XImagePresenter> xImage;
     WindowDrawing drawing = WindowDrawing::surface;
 };
 
@@ -145,23 +155,22 @@ SDL_Window* createFullScreenWindow(Uint32 extraFlags)
 bool drawOnWindow(Opened& opened)
 {
     if (opened.drawing == WindowDrawing::sharedXImage || opened.drawing == WindowDrawing::xImage) {
-        opened.xImage = XImagePresenter::create(opened.window).release();
-        if (opened.xImage != nullptr) {
+        opened.xImage = XImagePresenter::create(opened.window.get());
+        if (opened.xImage) {
             opened.drawing = opened.xImage->shared() ? WindowDrawing::sharedXImage : WindowDrawing::xImage;
             return true;
         }
         opened.drawing = WindowDrawing::surface;
     }
-    return hasDrawableSurface(opened.window);
+    return hasDrawableSurface(opened.window.get());
 }
 
 bool createWindowWithoutRenderer(Opened& opened)
 {
-    opened.window = createFullScreenWindow(0);
-    if (opened.window == nullptr) return false;
+    opened.window.reset(createFullScreenWindow(0));
+    if (!opened.window) return false;
     if (drawOnWindow(opened)) return true;
-    SDL_DestroyWindow(opened.window);
-    opened.window = nullptr;
+    opened.window.reset();
     return false;
 }
 
@@ -170,35 +179,25 @@ bool createWindowWithoutRenderer(Opened& opened)
 bool createWindowAndRenderer(Opened& opened)
 {
     for (const Uint32 extra : {Uint32{SDL_WINDOW_OPENGL}, Uint32{0}}) {
-        opened.window = createFullScreenWindow(extra);
-        if (opened.window == nullptr) continue;
-        opened.renderer = SDL_CreateRenderer(opened.window, -1, 0);
-        if (opened.renderer != nullptr) return true;
-        SDL_DestroyWindow(opened.window);
-        opened.window = nullptr;
+        opened.window.reset(createFullScreenWindow(extra));
+        if (!opened.window) continue;
+        opened.renderer.reset(SDL_CreateRenderer(opened.window.get(), -1, 0));
+        if (opened.renderer) return true;
+        opened.window.reset();
     }
     return false;
 }
 
 bool preparePicture(Opened& opened)
 {
-    SDL_Renderer* renderer = opened.renderer;
+    SDL_Renderer* renderer = opened.renderer.get();
     if (SDL_RenderSetLogicalSize(renderer, Screen::width, Screen::height) != 0) return false;
     if (SDL_RenderSetIntegerScale(renderer, SDL_TRUE) != 0) return false;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    opened.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, Screen::width,
-                                       Screen::height);
+    opened.texture.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           Screen::width, Screen::height));
     // The texture's own scale mode beats SDL_RENDER_SCALE_QUALITY from the user's environment.
-    return opened.texture != nullptr && SDL_SetTextureScaleMode(opened.texture, SDL_ScaleModeNearest) == 0;
-}
-
-void closeOpened(Opened& opened)
-{
-    delete opened.xImage;
-    if (opened.texture != nullptr) SDL_DestroyTexture(opened.texture);
-    if (opened.renderer != nullptr) SDL_DestroyRenderer(opened.renderer);
-    if (opened.window != nullptr) SDL_DestroyWindow(opened.window);
-    opened = {};
+    return opened.texture && SDL_SetTextureScaleMode(opened.texture.get(), SDL_ScaleModeNearest) == 0;
 }
 
 bool createWindowAndPicture(Opened& opened)
@@ -216,7 +215,7 @@ bool openWindowOn(const std::string& driver, Opened& opened)
     if (SDL_Init(SDL_INIT_VIDEO) == 0 && isRealDesktopDriver(SDL_GetCurrentVideoDriver()) &&
         createWindowAndPicture(opened))
         return true;
-    closeOpened(opened);
+    opened = {};
     SDL_Quit();
     return false;
 }
@@ -225,9 +224,10 @@ std::unique_ptr<WindowPresenter> presenterFor(Opened& opened)
 {
     switch (opened.drawing) {
     case WindowDrawing::sharedXImage:
-    case WindowDrawing::xImage: return std::unique_ptr<WindowPresenter>(std::exchange(opened.xImage, nullptr));
-    case WindowDrawing::surface: return SurfacePresenter::create(opened.window);
-    case WindowDrawing::renderer: return std::make_unique<RendererPresenter>(opened.renderer, opened.texture);
+    case WindowDrawing::xImage: return std::move(opened.xImage);
+    case WindowDrawing::surface: return SurfacePresenter::create(opened.window.get());
+    case WindowDrawing::renderer:
+        return std::make_unique<RendererPresenter>(opened.renderer.release(), opened.texture.release());
     }
     return nullptr;
 }
@@ -267,10 +267,11 @@ std::unique_ptr<DisplayDevice> openSdlDisplay(WindowDrawing preferred)
         Opened opened;
         opened.drawing = preferred;
         if (!openWindowOn(driver, opened)) continue;
-        const bool scaledByServer = opened.xImage != nullptr && opened.xImage->scaledByServer();
+        const bool scaledByServer = opened.xImage && opened.xImage->scaledByServer();
         if (std::unique_ptr<WindowPresenter> presenter = presenterFor(opened))
-            return std::make_unique<SdlDisplay>(opened.window, std::move(presenter), opened.drawing, scaledByServer);
-        closeOpened(opened);
+            return std::make_unique<SdlDisplay>(opened.window.release(), std::move(presenter), opened.drawing,
+                                                scaledByServer);
+        opened = {};
         SDL_Quit();
     }
     return nullptr;
