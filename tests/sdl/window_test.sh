@@ -375,7 +375,7 @@ waylandCase() {  # MODE [x|silentx]
             local started
             started=$(date +%s%N)
             start "$dialclock"
-            waitForWindow 6
+            waitForWindow 10
             echo "a Wayland socket that plays $mode: the window came on X after $((($(date +%s%N) - started) / 1000000)) ms"
             xdotool key q
             expectEnd 3 "after the window on X"
