@@ -8,29 +8,29 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
-#include <csetjmp>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
-
-#include <unistd.h>
+#include <vector>
 
 #include "platform/sdl/RendererPresenter.h"
 #include "platform/sdl/SurfacePresenter.h"
+#include "platform/sdl/WaylandProbe.h"
 #include "platform/sdl/WindowManagerPresence.h"
 #include "platform/sdl/XImagePresenter.h"
 #include "platform/sdl/XProtocolErrors.h"
+#include "platform/sdl/XServerProbe.h"
 #include "screen/Screen.h"
 
 namespace dialclock {
 
 namespace {
 
-constexpr unsigned connectingSeconds = 3;
-constexpr unsigned windowSeconds = 15;
+// How long a desktop server may take over each answer to the probe before it counts as absent.
+constexpr std::chrono::milliseconds answerLimit = std::chrono::seconds(3);
 constexpr char windowTitle[] = "dialclock";
 
 // What the window closing counts as: a key that has no character.
@@ -47,22 +47,52 @@ bool isSet(const char* name)
     return value != nullptr && *value != '\0';
 }
 
-// The desktop drivers worth trying, from the environment: "x11" when DISPLAY names a server,
-// "wayland" when WAYLAND_DISPLAY does; empty when neither, so a terminal session (SSH, a console)
-// never loads a video driver, and SDL's complaints about a missing desktop stay off the terminal.
-std::string desktopDrivers()
+// The drivers SDL_VIDEODRIVER names, in its order, as SDL reads it: comma-separated, any case.
+std::vector<std::string> driversNamedByUser()
 {
-    std::string drivers;
-    if (isSet("WAYLAND_DISPLAY")) drivers = "wayland";
-    if (isSet("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+    std::vector<std::string> drivers;
+    std::string name;
+    for (const char* each = std::getenv("SDL_VIDEODRIVER");; ++each) {
+        if (*each != ',' && *each != '\0') {
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(*each)));
+            continue;
+        }
+        if (!name.empty() && std::find(drivers.begin(), drivers.end(), name) == drivers.end()) drivers.push_back(name);
+        name.clear();
+        if (*each == '\0') return drivers;
+    }
+}
+
+// The desktop drivers worth trying, in order: the user's, else "wayland" when WAYLAND_DISPLAY
+// names a compositor and then "x11" when DISPLAY names a server. Empty when neither, so a terminal
+// session (SSH, a console) never loads a video driver, and SDL's complaints about a missing
+// desktop stay off the terminal. Without a display SDL would fall back to its offscreen driver and
+// "succeed"; a console's KMS/DRM is left to the terminal display.
+std::vector<std::string> desktopDrivers()
+{
+    if (isSet("SDL_VIDEODRIVER")) return driversNamedByUser();
+    std::vector<std::string> drivers;
+    if (isSet("WAYLAND_DISPLAY")) drivers.emplace_back("wayland");
+    if (isSet("DISPLAY")) drivers.emplace_back("x11");
     return drivers;
 }
 
-void setHints(const std::string& drivers)
+// SDL's X and Wayland drivers wait on their server without a limit, and the libraries under them
+// crash or abort on a server that answers garbage. Each server is therefore asked first, on a
+// connection of the program's own that gives up on it after a few seconds.
+bool desktopServerAnswers(const std::string& driver)
 {
-    // Without a display SDL would fall back to its offscreen driver and "succeed"; a console's
-    // KMS/DRM is left to the terminal display. A driver the user names is still checked below.
-    if (!isSet("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (driver == "x11") return isSet("DISPLAY") && xServerAnswers(std::getenv("DISPLAY"), answerLimit);
+    if (driver != "wayland") return false;
+    const std::optional<std::string> socket = waylandSocketPath(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"));
+    return socket && waylandServerAnswers(*socket, answerLimit);
+}
+
+// SDL_Quit clears the hints, so they are set again before each driver is tried.
+void setHints(const std::string& driver)
+{
+    // This one driver and no other, whatever SDL_VIDEODRIVER lists.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // A full-screen window has no decorations to draw, and libdecor's plugins write their
@@ -78,11 +108,21 @@ void setHints(const std::string& drivers)
     setenv("LP_NUM_THREADS", "0", 0);
 }
 
+struct SdlDestroyer {
+    void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+template <class Object>
+using SdlOwned = std::unique_ptr<Object, SdlDestroyer>;
+
+// What the opening has made so far; whatever is left in it when it goes is destroyed, the X image
+// and the texture before the renderer, and all before the window.
 struct Opened {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    XImagePresenter* xImage = nullptr;
+    SdlOwned<SDL_Window> window;
+    SdlOwned<SDL_Renderer> renderer;
+    SdlOwned<SDL_Texture> texture;
+    std::unique_ptr<XImagePresenter> xImage;
     WindowDrawing drawing = WindowDrawing::surface;
 };
 
@@ -115,23 +155,22 @@ SDL_Window* createFullScreenWindow(Uint32 extraFlags)
 bool drawOnWindow(Opened& opened)
 {
     if (opened.drawing == WindowDrawing::sharedXImage || opened.drawing == WindowDrawing::xImage) {
-        opened.xImage = XImagePresenter::create(opened.window).release();
-        if (opened.xImage != nullptr) {
+        opened.xImage = XImagePresenter::create(opened.window.get());
+        if (opened.xImage) {
             opened.drawing = opened.xImage->shared() ? WindowDrawing::sharedXImage : WindowDrawing::xImage;
             return true;
         }
         opened.drawing = WindowDrawing::surface;
     }
-    return hasDrawableSurface(opened.window);
+    return hasDrawableSurface(opened.window.get());
 }
 
 bool createWindowWithoutRenderer(Opened& opened)
 {
-    opened.window = createFullScreenWindow(0);
-    if (opened.window == nullptr) return false;
+    opened.window.reset(createFullScreenWindow(0));
+    if (!opened.window) return false;
     if (drawOnWindow(opened)) return true;
-    SDL_DestroyWindow(opened.window);
-    opened.window = nullptr;
+    opened.window.reset();
     return false;
 }
 
@@ -140,38 +179,26 @@ bool createWindowWithoutRenderer(Opened& opened)
 bool createWindowAndRenderer(Opened& opened)
 {
     for (const Uint32 extra : {Uint32{SDL_WINDOW_OPENGL}, Uint32{0}}) {
-        opened.window = createFullScreenWindow(extra);
-        if (opened.window == nullptr) continue;
-        opened.renderer = SDL_CreateRenderer(opened.window, -1, 0);
-        if (opened.renderer != nullptr) return true;
-        SDL_DestroyWindow(opened.window);
-        opened.window = nullptr;
+        opened.window.reset(createFullScreenWindow(extra));
+        if (!opened.window) continue;
+        opened.renderer.reset(SDL_CreateRenderer(opened.window.get(), -1, 0));
+        if (opened.renderer) return true;
+        opened.window.reset();
     }
     return false;
 }
 
 bool preparePicture(Opened& opened)
 {
-    SDL_Renderer* renderer = opened.renderer;
+    SDL_Renderer* renderer = opened.renderer.get();
     if (SDL_RenderSetLogicalSize(renderer, Screen::width, Screen::height) != 0) return false;
     if (SDL_RenderSetIntegerScale(renderer, SDL_TRUE) != 0) return false;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    opened.texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, Screen::width,
-                                       Screen::height);
+    opened.texture.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           Screen::width, Screen::height));
     // The texture's own scale mode beats SDL_RENDER_SCALE_QUALITY from the user's environment.
-    return opened.texture != nullptr && SDL_SetTextureScaleMode(opened.texture, SDL_ScaleModeNearest) == 0;
+    return opened.texture && SDL_SetTextureScaleMode(opened.texture.get(), SDL_ScaleModeNearest) == 0;
 }
-
-void closeOpened(Opened& opened)
-{
-    delete opened.xImage;
-    if (opened.texture != nullptr) SDL_DestroyTexture(opened.texture);
-    if (opened.renderer != nullptr) SDL_DestroyRenderer(opened.renderer);
-    if (opened.window != nullptr) SDL_DestroyWindow(opened.window);
-    opened = {};
-}
-
-enum class Opening { opened, refused, hung };
 
 bool createWindowAndPicture(Opened& opened)
 {
@@ -180,49 +207,29 @@ bool createWindowAndPicture(Opened& opened)
     return createWindowAndRenderer(opened) && preparePicture(opened);
 }
 
-// Everything after SDL_Init up to the window's image, surface or texture, with plain data only: the
-// watchdog may jump out of the middle of it.
-Opening openWindow(Opened& opened)
+// SDL on the one driver, up to the window's image, surface or texture; on failure SDL is shut
+// down again, so that the next driver starts afresh.
+bool openWindowOn(const std::string& driver, Opened& opened)
 {
-    if (isRealDesktopDriver(SDL_GetCurrentVideoDriver()) && createWindowAndPicture(opened)) return Opening::opened;
-    closeOpened(opened);
+    setHints(driver);
+    if (SDL_Init(SDL_INIT_VIDEO) == 0 && isRealDesktopDriver(SDL_GetCurrentVideoDriver()) &&
+        createWindowAndPicture(opened))
+        return true;
+    opened = {};
     SDL_Quit();
-    return Opening::refused;
+    return false;
 }
 
-sigjmp_buf watchdogJump;
-
-extern "C" void watchdogExpired(int) { siglongjmp(watchdogJump, 1); }
-
-// An X server that accepts the connection and never answers would block SDL_Init for good. The
-// alarm jumps out of the blocked call; SDL is then left half set up and never touched again. Once
-// the server has answered, making the window gets longer, since a busy machine or a slow window
-// manager can take more than the few seconds allowed for the first answer. A server that answers
-// garbage makes the X library abort on a failed assertion: that jumps out the same way, and the
-// program goes on to the terminal instead of dying.
-Opening openWindowWithinSeconds(Opened& opened, unsigned seconds, unsigned windowSeconds)
+std::unique_ptr<WindowPresenter> presenterFor(Opened& opened)
 {
-    struct sigaction expiry{};
-    struct sigaction previousAlarm{};
-    struct sigaction previousAbort{};
-    expiry.sa_handler = watchdogExpired;
-    sigemptyset(&expiry.sa_mask);
-    sigaction(SIGALRM, &expiry, &previousAlarm);
-    sigaction(SIGABRT, &expiry, &previousAbort);
-    const unsigned alarmBefore = alarm(0);
-
-    volatile Opening outcome = Opening::hung;
-    if (sigsetjmp(watchdogJump, 1) == 0) {
-        alarm(seconds);
-        const bool answered = SDL_Init(SDL_INIT_VIDEO) == 0;
-        alarm(windowSeconds);
-        outcome = answered ? openWindow(opened) : Opening::refused;
+    switch (opened.drawing) {
+    case WindowDrawing::sharedXImage:
+    case WindowDrawing::xImage: return std::move(opened.xImage);
+    case WindowDrawing::surface: return SurfacePresenter::create(opened.window.get());
+    case WindowDrawing::renderer:
+        return std::make_unique<RendererPresenter>(opened.renderer.release(), opened.texture.release());
     }
-    alarm(0);
-    sigaction(SIGABRT, &previousAbort, nullptr);
-    sigaction(SIGALRM, &previousAlarm, nullptr);
-    if (alarmBefore != 0) alarm(alarmBefore);
-    return outcome;
+    return nullptr;
 }
 
 bool isModifierOrLock(const SDL_Keysym& key)
@@ -254,32 +261,20 @@ int waitMilliseconds(std::chrono::nanoseconds limit)
 
 std::unique_ptr<DisplayDevice> openSdlDisplay(WindowDrawing preferred)
 {
-    const std::string drivers = desktopDrivers();
-    if (drivers.empty() && !isSet("SDL_VIDEODRIVER")) return nullptr;
-    setHints(drivers);
     ignoreXProtocolErrors();
-    Opened opened;
-    opened.drawing = preferred;
-    if (openWindowWithinSeconds(opened, connectingSeconds, windowSeconds) != Opening::opened) return nullptr;
-    std::unique_ptr<WindowPresenter> presenter;
-    const bool scaledByServer = opened.xImage != nullptr && opened.xImage->scaledByServer();
-    switch (opened.drawing) {
-    case WindowDrawing::sharedXImage:
-    case WindowDrawing::xImage:
-        presenter.reset(opened.xImage);
-        opened.xImage = nullptr;
-        break;
-    case WindowDrawing::surface: presenter = SurfacePresenter::create(opened.window); break;
-    case WindowDrawing::renderer:
-        presenter = std::make_unique<RendererPresenter>(opened.renderer, opened.texture);
-        break;
-    }
-    if (!presenter) {
-        closeOpened(opened);
+    for (const std::string& driver : desktopDrivers()) {
+        if (!isRealDesktopDriver(driver.c_str()) || !desktopServerAnswers(driver)) continue;
+        Opened opened;
+        opened.drawing = preferred;
+        if (!openWindowOn(driver, opened)) continue;
+        const bool scaledByServer = opened.xImage && opened.xImage->scaledByServer();
+        if (std::unique_ptr<WindowPresenter> presenter = presenterFor(opened))
+            return std::make_unique<SdlDisplay>(opened.window.release(), std::move(presenter), opened.drawing,
+                                                scaledByServer);
+        opened = {};
         SDL_Quit();
-        return nullptr;
     }
-    return std::make_unique<SdlDisplay>(opened.window, std::move(presenter), opened.drawing, scaledByServer);
+    return nullptr;
 }
 
 SdlDisplay::SdlDisplay(SDL_Window* window, std::unique_ptr<WindowPresenter> presenter, WindowDrawing drawing,

@@ -1,10 +1,11 @@
 // An X server that never lets a client in. Listens on 127.0.0.1 at the TCP port of the first free
 // display from 100 to 199, prints that display's number and serves until killed, the way its
 // argument says:
-//   silent   accepts the connection and never answers (the default)
+//   silent   accepts the connection, reads what it is sent and never answers (the default)
 //   garbage  answers the set-up as a real server would, then every request with random bytes
 //   huge     announces a set-up reply of 256 KiB and never sends it
 //   trickle  sends one byte every 200 ms, for ever
+// Prints "closed" each time a client closes its connection.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -57,15 +58,35 @@ Bytes setUpReply()
 
 void sendAll(int connection, const Bytes& bytes) { [[maybe_unused]] const ssize_t sent = send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
 
+bool clientClosed(int connection)
+{
+    std::uint8_t buffer[4096];
+    return recv(connection, buffer, sizeof buffer, MSG_DONTWAIT) == 0;
+}
+
+void reportClosed()
+{
+    const char line[] = "closed\n";
+    [[maybe_unused]] const ssize_t written = write(STDOUT_FILENO, line, sizeof line - 1);
+}
+
+void readUntilClosed(int connection)
+{
+    std::uint8_t buffer[4096];
+    while (recv(connection, buffer, sizeof buffer, 0) > 0) {
+    }
+    reportClosed();
+}
+
 void serve(int connection, std::string mode)
 {
     std::uint8_t buffer[4096];
-    if (mode == "silent") return;  // the connection stays open, unread
-    if (recv(connection, buffer, sizeof buffer, 0) <= 0) return;
+    if (mode == "silent") return readUntilClosed(connection);
+    if (recv(connection, buffer, sizeof buffer, 0) <= 0) return reportClosed();
     if (mode == "huge") {
         sendAll(connection, {1, 0, 11, 0, 0, 0, 0xff, 0xff});
     } else if (mode == "trickle") {
-        for (;;) {
+        while (!clientClosed(connection)) {
             sendAll(connection, {1});
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
@@ -77,7 +98,9 @@ void serve(int connection, std::string mode)
             for (auto& byte : noise) byte = static_cast<std::uint8_t>(random());
             sendAll(connection, noise);
         }
+        return reportClosed();
     }
+    readUntilClosed(connection);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Drives the desktop window under Xvfb.
 #
-#   window_test.sh DIALCLOCK SHOW_CLOCK CLOSE_WINDOW SILENT_X_SERVER CASE [ARGUMENTS]
+#   window_test.sh DIALCLOCK SHOW_CLOCK CLOSE_WINDOW SILENT_X_SERVER FAKE_WAYLAND_SERVER DELAYING_PROXY
+#                  CASE [ARGUMENTS]
 #
 # Cases:
 #   picture WIDTH HEIGHT MOVING_SECONDS [linear] [surface|renderer] [unshared|network] [clientscaled]
@@ -26,6 +27,20 @@
 #   nodisplay                                      without a desktop the fallback comes within a second
 #   silentserver MODE                              an X server that never lets a client in (silent,
 #                                                  garbage, huge, trickle) costs seconds, not a hang
+#   abandonedserver                                started from a terminal with a silent X server, the
+#                                                  clock shows in the terminal with its connection to
+#                                                  that server closed
+#   wayland MODE [x|silentx]                       a Wayland socket that closes, answers garbage or
+#                                                  stays silent: with a working X server beside it the
+#                                                  window comes on X within a few seconds, with a
+#                                                  silent one or none the clock goes on without a window
+#   compositor seat|seatless                       on a real Wayland compositor (weston) with a seat the
+#                                                  window comes on Wayland and SIGTERM ends it with 0;
+#                                                  on one without a seat the clock goes on without it
+#   cookie                                         an X server that lets in only the holders of its
+#                                                  cookie: the window comes
+#   slowx ONE_WAY_MILLISECONDS                     an X server behind a proxy that delays everything
+#                                                  either way: the window still comes
 #   refusedfont                                    a refused font, started from a terminal: the window
 #                                                  closes, the terminal shows report and prompt, a key
 #                                                  there ends it with status 1
@@ -37,8 +52,10 @@ dialclock=$1
 showClock=$2
 closeWindow=$3
 silentXServer=$4
-testCase=$5
-shift 5
+fakeWaylandServer=$5
+delayingProxy=$6
+testCase=$7
+shift 7
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; exit 1; }
@@ -46,7 +63,10 @@ need() { for tool; do command -v "$tool" >/dev/null || skip "$tool is not instal
 
 work=$(mktemp -d)
 pids=()
+# The tmux server a case started, by its socket name: its panes end with it.
+tmuxServer=""
 cleanup() {
+    [ -n "$tmuxServer" ] && tmux -L "$tmuxServer" kill-server 2>/dev/null
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
     rm -rf "$work"
@@ -75,8 +95,9 @@ start() {
     pids+=($program)
 }
 
-waitForWindow() {
-    for _ in $(seq 100); do
+waitForWindow() {  # [SECONDS]
+    local until=$(($(date +%s) + ${1:-5}))
+    while [ "$(date +%s)" -le "$until" ]; do
         window=$(xdotool search --onlyvisible --name '^dialclock$' 2>/dev/null | head -n1)
         [ -n "$window" ] && { sleep 0.3; return; }
         kill -0 "$program" 2>/dev/null || fail "ended before its window appeared: $(cat "$work/program.log")"
@@ -296,15 +317,158 @@ noDisplayCase() {
         XDG_RUNTIME_DIR="$work/runtime"
 }
 
-silentServerCase() {  # MODE
-    need setsid
+# Starts the silent X server in MODE; its display, on 127.0.0.1, is in $silentDisplay.
+startSilentServer() {  # MODE
     "$silentXServer" "$1" >"$work/silent" &
     pids+=($!)
     for _ in $(seq 100); do [ -s "$work/silent" ] && break; sleep 0.05; done
     [ -s "$work/silent" ] || fail "the silent server did not start"
+    silentDisplay="127.0.0.1:$(head -n1 "$work/silent")"
+}
+
+silentServerCase() {  # MODE
+    need setsid
+    startSilentServer "$1"
     mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
     expectNoDisplayWithin 5 "an X server that plays $1" -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER \
-        DISPLAY="127.0.0.1:$(head -n1 "$work/silent")" XDG_RUNTIME_DIR="$work/runtime"
+        DISPLAY="$silentDisplay" XDG_RUNTIME_DIR="$work/runtime"
+}
+
+# The clock given up on a silent X server shows in the terminal it was started from, and holds
+# no connection to that server while it runs.
+abandonedServerCase() {
+    need tmux pgrep
+    startSilentServer silent
+    local server="dialclock-window-test-$$"
+    tmuxServer=$server
+    tmux -L "$server" -f /dev/null new-session -d -x 100 -y 30 -c "$work" \
+        "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER LC_ALL=C.UTF-8 DISPLAY=$silentDisplay $dialclock; echo \"status \$?\" >$work/status; sleep 60"
+    for _ in $(seq 200); do
+        grep -qx closed "$work/silent" && break
+        [ -e "$work/status" ] && fail "ended early: $(cat "$work/status")"
+        sleep 0.05
+    done
+    grep -qx closed "$work/silent" || fail "the connection to the silent server is still open after 10 s"
+    [ -e "$work/status" ] && fail "ended early: $(cat "$work/status")"
+    pgrep -P "$(tmux -L "$server" display-message -p '#{pane_pid}')" -x dialclock >/dev/null ||
+        fail "the clock is not running"
+    tmux -L "$server" send-keys x
+    for _ in $(seq 100); do [ -s "$work/status" ] && break; sleep 0.05; done
+    [ "$(cat "$work/status" 2>/dev/null)" = "status 0" ] || fail "after the key: $(cat "$work/status" 2>/dev/null)"
+    echo "the silent server's connection was closed while the clock ran in the terminal"
+}
+
+# A Wayland compositor's socket in the work folder that closes, answers garbage or stays silent;
+# beside it a working X server, a silent one, or none.
+waylandCase() {  # MODE [x|silentx]
+    local mode=$1 beside=${2:-none}
+    need setsid
+    mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+    "$fakeWaylandServer" "$work/runtime/wayland-fake" "$mode" >"$work/wayland" &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/wayland" ] && break; sleep 0.05; done
+    [ -s "$work/wayland" ] || fail "the fake Wayland server did not start"
+    case "$beside" in
+        x)
+            startXvfb 1024 768
+            export XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=wayland-fake LC_ALL=C.UTF-8
+            local started
+            started=$(date +%s%N)
+            start "$dialclock"
+            waitForWindow 10
+            echo "a Wayland socket that plays $mode: the window came on X after $((($(date +%s%N) - started) / 1000000)) ms"
+            xdotool key q
+            expectEnd 3 "after the window on X"
+            ;;
+        silentx)
+            startSilentServer silent
+            expectNoDisplayWithin 8 "a Wayland socket that plays $mode beside a silent X server" -u SDL_VIDEODRIVER \
+                DISPLAY="$silentDisplay" WAYLAND_DISPLAY=wayland-fake XDG_RUNTIME_DIR="$work/runtime"
+            ;;
+        none)
+            expectNoDisplayWithin 5 "a Wayland socket that plays $mode" -u DISPLAY -u SDL_VIDEODRIVER \
+                WAYLAND_DISPLAY=wayland-fake XDG_RUNTIME_DIR="$work/runtime"
+            ;;
+        *) fail "unknown server $beside" ;;
+    esac
+}
+
+# Weston in $work/runtime as wayland-test: on the Xvfb as an X client, with a seat; or headless,
+# which has none.
+startWeston() {  # x|headless
+    need weston
+    mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+    local backend=headless-backend.so
+    [ "$1" = x ] && startXvfb 1024 768 && backend=x11-backend.so
+    XDG_RUNTIME_DIR="$work/runtime" weston --no-config --backend="$backend" --shell=kiosk-shell.so \
+        --socket=wayland-test --idle-time=0 >"$work/weston.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 200); do [ -S "$work/runtime/wayland-test" ] && break; sleep 0.05; done
+    [ -S "$work/runtime/wayland-test" ] || fail "weston did not start: $(cat "$work/weston.log")"
+}
+
+# A real compositor with a seat shows the window, which SIGTERM ends like a key. One without a
+# seat could not take the key, and SDL 2.26 crashes starting on it: the clock goes on without.
+compositorCase() {  # seat|seatless
+    need setsid
+    if [ "$1" = seatless ]; then
+        startWeston headless
+        expectNoDisplayWithin 5 "weston without a seat" -u DISPLAY -u SDL_VIDEODRIVER WAYLAND_DISPLAY=wayland-test \
+            XDG_RUNTIME_DIR="$work/runtime"
+        return
+    fi
+    startWeston x
+    (cd "$work" && exec env -u DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work/runtime" WAYLAND_DISPLAY=wayland-test \
+        LC_ALL=C.UTF-8 "$showClock" "$work/frame.ppm" 0 >"$work/program.log" 2>&1) &
+    program=$!
+    pids+=($program)
+    for _ in $(seq 200); do
+        grep -q '^drawing: ' "$work/program.log" && break
+        kill -0 "$program" 2>/dev/null || fail "no window on weston: $(cat "$work/program.log")"
+        sleep 0.05
+    done
+    grep -q '^drawing: ' "$work/program.log" || fail "no window on weston after 10 s"
+    kill -TERM "$program"
+    expectEnd 3 "SIGTERM on weston"
+    echo "the window came on weston: $(cat "$work/program.log")"
+}
+
+# Xvfb keeps the cookies its -auth file holds when it starts, whatever display they are filed
+# under; the clients find theirs under the display's own number.
+cookieCase() {
+    need xauth mcookie
+    export XAUTHORITY="$work/authority"
+    local cookie
+    cookie=$(mcookie)
+    xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
+    startXvfb 1024 768 -auth "$XAUTHORITY"
+    xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+    export LC_ALL=C.UTF-8
+    start "$dialclock"
+    waitForWindow
+    xdotool key q
+    expectEnd 3 "after the window with a cookie"
+    echo "the window came on a server that asks for its cookie"
+}
+
+# Xvfb reached through the delaying proxy over TCP; the test's own tools talk to Xvfb directly.
+slowXCase() {  # ONE_WAY_MILLISECONDS
+    local delay=$1
+    startXvfb 1024 768
+    "$delayingProxy" "/tmp/.X11-unix/X${DISPLAY#:}" "$delay" >"$work/proxy" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/proxy" ] && break; sleep 0.05; done
+    [ -s "$work/proxy" ] || fail "the delaying proxy did not start"
+    local started
+    started=$(date +%s%N)
+    (cd "$work" && exec env DISPLAY="127.0.0.1:$(head -n1 "$work/proxy")" LC_ALL=C.UTF-8 "$dialclock" \
+        >"$work/program.log" 2>&1) &
+    program=$!
+    pids+=($program)
+    waitForWindow 90
+    echo "$delay ms away: the window came after $((($(date +%s%N) - started) / 1000000)) ms"
+    xdotool key q
+    expectEnd 30 "after the window $delay ms away"
 }
 
 report=$'\r\nPath/File access error in module ZOBRIK1  at address 1000:00A7\r\n'
@@ -324,9 +488,9 @@ refusedFontCase() {
     startXvfb 1024 768
     mkdir "$work/kamenic.fon"
     local server="dialclock-window-test-$$"
+    tmuxServer=$server
     tmux -L "$server" -f /dev/null new-session -d -x 100 -y 20 -c "$work" \
-        "env DISPLAY=$DISPLAY $dialclock; echo \"status \$?\" >$work/status; sleep 60"
-    trap 'tmux -L "$server" kill-server 2>/dev/null; cleanup' EXIT
+        "env LC_ALL=C.UTF-8 DISPLAY=$DISPLAY $dialclock; echo \"status \$?\" >$work/status; sleep 60"
     local pane=""
     for _ in $(seq 200); do
         pane=$(tmux -L "$server" capture-pane -p -S - 2>/dev/null)
@@ -375,6 +539,11 @@ case "$testCase" in
     close) closeCase ;;
     nodisplay) noDisplayCase ;;
     silentserver) silentServerCase "$@" ;;
+    abandonedserver) abandonedServerCase ;;
+    wayland) waylandCase "$@" ;;
+    slowx) slowXCase "$@" ;;
+    compositor) compositorCase "$@" ;;
+    cookie) cookieCase ;;
     refusedfont) refusedFontCase ;;
     refusedfontmenu) refusedFontMenuCase ;;
     *) fail "unknown case $testCase" ;;
