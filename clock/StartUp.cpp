@@ -16,11 +16,11 @@ namespace {
 FatalError fontFileError(FontFileRefusal refusal)
 {
     switch (refusal) {
-    case FontFileRefusal::permissionDenied: return {"Permission denied", {0x1000, 0x00A7}};
-    case FontFileRefusal::pathNotFound: return {"Path not found", {0x1000, 0x00A7}};
+    case FontFileRefusal::permissionDenied: return {"Permission denied", fontFileAddress};
+    case FontFileRefusal::pathNotFound: return {"Path not found", fontFileAddress};
     case FontFileRefusal::accessError: break;
     }
-    return {"Path/File access error", {0x1000, 0x00A7}};
+    return {"Path/File access error", fontFileAddress};
 }
 
 // A point markRadius from the centre in the direction `angle`, kept in single precision.

@@ -13,6 +13,10 @@ struct CodeAddress {
     friend bool operator==(CodeAddress, CodeAddress) = default;
 };
 
+// Where the program's fatal errors arise.
+inline constexpr CodeAddress graphicsModeAddress{0x1000, 0x0019};  // entering the 640 x 480 mode
+inline constexpr CodeAddress fontFileAddress{0x1000, 0x00A7};      // opening the font file
+
 // An error the program cannot get past. It travels to the program's entry, which reports it.
 struct FatalError {
     std::string message;

@@ -9,7 +9,7 @@ namespace dialclock {
 void setGraphicsMode(Screen& screen, Display& display)
 {
     screen.reset();
-    if (!display.enterGraphicsMode(screen)) throw FatalError{"Illegal function call", {0x1000, 0x0019}};
+    if (!display.enterGraphicsMode(screen)) throw FatalError{"Illegal function call", graphicsModeAddress};
 }
 
 }  // namespace dialclock
