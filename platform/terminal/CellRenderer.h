@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/terminal/CellSymbols.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/TextPlacement.h"
 #include "screen/Colour.h"
@@ -28,7 +29,7 @@ enum class CellColours {
 // round them.
 ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x, int y);
 
-// Where the screen stands on the terminal's cells in a half-block layout.
+// Where the screen stands on the terminal's cells in a layout of block cells.
 ScreenArea screenAreaOf(const CellLayout& layout);
 
 // The SGR parameters that set a palette colour as foreground or background.
@@ -36,10 +37,15 @@ std::string colourCode(ColourIndex colour, bool background, CellColours colours,
 // The same, appended to `out`.
 void appendColourCode(std::string& out, ColourIndex colour, bool background, CellColours colours, bool noBrightBackgrounds);
 
-// The picture as half-block cells, two sub-pixels a cell, with the screen's text written over it
-// as characters (no block is drawn on a text cell). Remembers what each cell shows, so that it
-// sends only the cells that changed. It expects a terminal cleared to black before a whole
-// picture.
+// The picture as block cells, in the layout's symbol set, with the screen's text written over it
+// as characters (no block is drawn on a text cell). Each cell shows two of its sub-pixels'
+// colours: the one most of them show as its background, and one other, which every sub-pixel of
+// a colour but the background's shows, so that a line that meets another in a cell does not
+// break there. Where more than two colours meet, the second hand's light red is that other
+// colour, else the one fewest sub-pixels show. A cell of one colour is a space on it (a block
+// taken from a font may not fill the cell), but where backgrounds cannot be bright. Remembers
+// what each cell shows, so that it sends only the cells that changed. It expects a terminal
+// cleared to black before a whole picture.
 class CellRenderer {
 public:
     CellRenderer(const CellLayout& layout, int terminalColumns, int terminalRows, CellColours colours, bool noBrightBackgrounds);
@@ -54,9 +60,10 @@ public:
 
 private:
     struct Cell {
-        ColourIndex top = 0xFF;  // the foreground of a character; 0xFF: not drawn yet
-        ColourIndex bottom = 0xFF;  // the background of a character
-        std::int16_t code = -1;  // the Kamenický byte shown, -1 for half blocks
+        ColourIndex foreground = 0xFF;  // 0xFF: not drawn yet
+        ColourIndex background = 0xFF;
+        std::int16_t code = -1;  // the Kamenický byte shown, -1 for a block symbol
+        SubPixelPattern pattern = 0;  // of a block symbol: the sub-pixels in the foreground
         friend bool operator==(const Cell&, const Cell&) = default;
     };
     // Sub-pixel columns first to last, both included; first > last: none.
@@ -65,6 +72,8 @@ private:
         int last;
         bool holds(int column) const { return first <= column && column <= last; }
     };
+    // The damaged sub-pixel columns of each sub-pixel row of a cell row.
+    using RowRanges = std::array<ColumnRange, 3>;
     // subPixelColour, with the source ranges and the sub-pixels near text worked out beforehand.
     ColourIndex sample(const Screen& screen, int x, int y) const;
     ColourIndex sampleNearText(const Screen& screen, const SourceRange& columns, const SourceRange& rows) const;
@@ -74,11 +83,15 @@ private:
     void refreshCharacters(const TextLayer& text);
     void renderDamage(const Screen& screen, std::string& out);
     ColumnRange damagedColumns(const Damage& damage, int y) const;
-    void renderRow(const Screen& screen, int row, ColumnRange top, ColumnRange bottom, std::string& out);
-    Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow) const;
+    void renderRow(const Screen& screen, int row, const RowRanges& ranges, std::string& out);
+    // Samples every sub-pixel of the cell again.
+    Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow);
+    // The cell of the picture's column and row, from the sub-pixels as last sampled.
+    Cell cellOf(int column, int row) const;
     void show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out);
     void appendCell(const Cell& cell, std::string& out);
     void setColours(ColourIndex foreground, ColourIndex background, std::string& out);
+    void setBackground(ColourIndex background, std::string& out);
     bool inPicture(int terminalColumn, int terminalRow) const;
     std::size_t indexOf(int terminalColumn, int terminalRow) const
     {
@@ -98,6 +111,7 @@ private:
     bool placesKnown_ = false;  // whether characters_ and nearText_ follow the text's places
     bool coverMoved_ = false;   // whether the text's cover changed in this pass, after the first
     std::vector<bool> isCharacter_;
+    std::vector<ColourIndex> samples_;  // by sub-pixel, row by row: its colour as last sampled
     std::vector<std::uint8_t> nearText_;  // by sub-pixel, row by row: whether it touches a text cell now (1), before the last placement (2)
     std::vector<SourceRange> sourceColumns_;  // the screen pixels under each sub-pixel column
     std::vector<SourceRange> sourceRows_;     // and each sub-pixel row

@@ -215,7 +215,7 @@ bool TerminalDisplay::chooseMode()
         state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) + kittyDelete(kittyTextBackingId)
                                                            : kittyDeleteAll);
     if (mode_ == Mode::cells)
-        cells_.emplace(cellLayout(size_), size_.columns, size_.rows, cellColours(), environment_.isLinuxConsole());
+        cells_.emplace(cellLayout(size_, drawnCellSymbols(environment_, capabilities_)), size_.columns, size_.rows, cellColours(), environment_.isLinuxConsole());
     else if (pixels_.reduced())
         reduced_.emplace(pixels_.reducedWidth, pixels_.reducedHeight);
     return true;

@@ -53,6 +53,11 @@ public:
     // Where a kitty or sixel picture stands, and whether it is reduced.
     const PixelLayout& pixels() const { return pixels_; }
     bool terminalGone() const { return gone_; }
+    // The block symbols of the cells, when the picture is cells.
+    std::optional<CellSymbols> cellSymbols() const
+    {
+        return cells_ ? std::optional<CellSymbols>(cells_->layout().symbols) : std::nullopt;
+    }
 
 private:
     void detectCapabilities();

@@ -32,7 +32,7 @@ const std::vector<InputCase> inputCases = {
     {BYTES("\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?2026;2$y\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c"), {},
      {Kind::kittyGraphics, Kind::cellSize, Kind::modeReport, Kind::terminalName, Kind::primaryAttributes}},
     {BYTES("a\x1b[?63;1;2;4c" "b\x1b[?2;0;1000;1000S"), {"a", "b"}, {Kind::primaryAttributes, Kind::sixelGraphics}},
-    {BYTES("\x1b[4;480;640t\x1b[>1;2c"), {}, {Kind::textAreaSize, Kind::other}},
+    {BYTES("\x1b[4;480;640t\x1b[>1;2c"), {}, {Kind::textAreaSize, Kind::secondaryAttributes}},
     {BYTES("\xff\x80"), {"\xff", "\x80"}, {}},  // not UTF-8: each byte is a key, none lost
 };
 
