@@ -32,6 +32,7 @@ struct FrameCase {
     std::string colorTerm;
     Mode mode;
     bool insideTmux = false;
+    CellSymbols symbols = CellSymbols::quadrants;  // of cells
 };
 
 void PrintTo(const FrameCase& frameCase, std::ostream* out) { *out << frameCase.name; }
@@ -131,6 +132,9 @@ TEST_P(TerminalFrameTest, FirstFrameAndPartialUpdatesShowTheScreen)
 
     startUp(run.state);
     ASSERT_EQ(run.display.mode(), GetParam().mode);
+    if (GetParam().mode == Mode::cells) {
+        EXPECT_EQ(run.display.cellSymbols(), GetParam().symbols);
+    }
     run.state.hands.previousSecond = -1;
     drawRedrawPass(run.state, readClock(run.clock.now()));
     presentScreen(run.state);
@@ -155,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TerminalFrameTest,
                                            FrameCase{"sixel", TerminalKind::sixel, "", Mode::sixel},
                                            FrameCase{"plain16", TerminalKind::plain, "", Mode::cells},
                                            FrameCase{"plainTrueColour", TerminalKind::plain, "truecolor", Mode::cells},
+                                           FrameCase{"vte", TerminalKind::vte, "truecolor", Mode::cells, false, CellSymbols::sextants},
+                                           FrameCase{"tmux", TerminalKind::vte, "truecolor", Mode::cells, true},
                                            FrameCase{"silent", TerminalKind::silent, "", Mode::cells}),
                          [](const auto& info) { return std::string(info.param.name); });
 

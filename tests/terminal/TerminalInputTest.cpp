@@ -127,11 +127,12 @@ TEST(TerminalCapabilitiesTest, NoKittyQueryWhereItWouldShowAsTextOrATitleAndEver
     struct Case {
         TerminalEnvironment environment;
         bool kittyQuery;
+        bool secondaryAttributes = true;  // the console's symbols are known without its name
     };
     const std::vector<Case> cases = {
         {{"xterm", "", false, false}, true},
         {{"xterm-kitty", "", false, false}, true},
-        {{"linux", "", false, false}, false},          // the console prints an APC as text
+        {{"linux", "", false, false}, false, false},   // the console prints an APC as text
         {{"xterm-256color", "", true, false}, false},  // tmux, TMUX set, its TERM overridden
         {{"tmux-256color", "", false, false}, false},
         {{"xterm", "", false, true}, false},           // GNU screen, STY set
@@ -140,6 +141,7 @@ TEST(TerminalCapabilitiesTest, NoKittyQueryWhereItWouldShowAsTextOrATitleAndEver
     for (const Case& c : cases) {
         const std::string queries = capabilityQueries(c.environment);
         EXPECT_EQ(queries.find("\x1b_G") != std::string::npos, c.kittyQuery) << c.environment.term;
+        EXPECT_EQ(queries.find("\x1b[>c") != std::string::npos, c.secondaryAttributes) << c.environment.term;
         EXPECT_TRUE(queries.ends_with("\x1b[c")) << c.environment.term;
     }
 }
