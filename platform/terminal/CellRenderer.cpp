@@ -57,13 +57,17 @@ public:
         counts_[colour & 0x0F] += pixels;
         present_ |= static_cast<std::uint16_t>(1u << (colour & 0x0F));
     }
-    // The colour that covers the fewest pixels among those present, the lowest of equals: a thin
-    // line or dot wins its cell.
+    // What is drawn wins over the ground: of the colours present but black and blue (the
+    // screen's fill), the one that covers the fewest pixels, so that a thin line or dot wins its
+    // sub-pixel however much of it the line fills; of equals the lowest. The ground shows only
+    // where nothing else is.
     ColourIndex fewestCovering() const
     {
+        const std::uint16_t grounds = (1u << Black) | (1u << Blue);
+        const std::uint16_t drawn = present_ & ~grounds;
         ColourIndex winner = Black;
         int fewest = 0;
-        for (unsigned rest = present_; rest != 0; rest &= rest - 1) {
+        for (unsigned rest = drawn != 0 ? drawn : present_; rest != 0; rest &= rest - 1) {
             const auto colour = static_cast<ColourIndex>(std::countr_zero(rest));
             if (fewest == 0 || counts_[colour] < fewest) {
                 winner = colour;

@@ -23,7 +23,8 @@ enum class CellColours {
 };
 
 // The colour a sub-pixel of `layout` shows: of the screen pixels it covers, the colour that
-// covers fewest, so that a 1-pixel hand stays visible where averaging would lose it. Black below
+// covers fewest, black and blue (the ground) only where no other colour is, so that a 1-pixel
+// hand stays visible where averaging would lose it, however much of a small sub-pixel it fills. Black below
 // the picture's last sub-pixel row. The pixels of a text cell count as the text's background:
 // the text is written as characters, and its glyphs must not also show as blocks in the cells
 // round them.

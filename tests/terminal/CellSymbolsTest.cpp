@@ -70,6 +70,11 @@ const std::vector<Scene>& scenes()
          {{2, 0, "\u2580", Blue, Yellow}, {3, 0, " ", 0, Blue}},
          {{1, 0, "\u2596", Yellow, Blue}, {0, 0, " ", 0, Blue}},  // quadrant lower left
          {{1, 0, "\U0001FB03", Yellow, Blue}}},                    // sextant-3
+        {"a square filling 36 of the 64 pixels of sub-pixel (5, 5): drawn wins over the ground",
+         [](Screen& screen) { fillBox(screen, 40, 40, 45, 45, Yellow); },
+         {{5, 2, "\u2580", Blue, Yellow}},
+         {{2, 2, "\u2597", Yellow, Blue}},            // quadrant lower right
+         {{2, 1, "\U0001FB1E", Yellow, Blue}}},       // sextant-6
         {"a square over sub-pixels (2, 2) to (3, 3)",
          [](Screen& screen) { fillBox(screen, 16, 16, 31, 31, Yellow); },
          {{2, 1, " ", 0, Yellow}, {3, 1, " ", 0, Yellow}, {4, 1, " ", 0, Blue}},
@@ -322,6 +327,46 @@ TEST(CellSymbolsTest, VteIsKnownByItsSecondaryAttributes)
     EXPECT_EQ(capabilities.terminalVersion, 7006);
     EXPECT_TRUE(capabilities.answered);
     EXPECT_FALSE(input.hasKey());
+}
+
+}  // namespace
+}  // namespace dialclock
+
+namespace dialclock {
+namespace {
+
+// The program shows the blue fill first and draws the dial over it as damage. A one-pixel ring
+// over sub-pixels of 2 x 2 or 2 x 3 screen pixels often fills half of one: it must show there.
+TEST(CellSymbolsTest, TheDialDrawnOverTheShownBlueFillShowsWhole)
+{
+    for (const CellSymbols symbols : {CellSymbols::halfBlocks, CellSymbols::quadrants, CellSymbols::sextants})
+        for (const TerminalSize& size : {TerminalSize{80, 24, 8, 16}, TerminalSize{200, 60, 8, 16}, TerminalSize{200, 60, 9, 17},
+                                         TerminalSize{200, 60, 9, 19}, TerminalSize{200, 60, 0, 0}}) {
+            Screen screen = blueScreen();
+            CellRenderer renderer(cellLayout(size, symbols), size.columns, size.rows, CellColours::ansi16, false);
+            TerminalPicture picture(size.columns, size.rows, 8, 16);
+            picture.feed(renderer.render(screen, true));
+            screen.clearDamage();
+            drawDial(screen, makeDialGeometry());
+            picture.feed(renderer.render(screen, false));
+            EXPECT_TRUE(testing::showsScreen(picture, screen, TerminalDisplay::Mode::cells, size, symbols))
+                << size.columns << " x " << size.rows << ", set " << static_cast<int>(symbols);
+            // Closed: every sub-pixel over a pixel of the ring (radius 200 round (320, 240)) is
+            // yellow, also where it covers as many pixels of the blue.
+            const CellLayout layout = cellLayout(size, symbols);
+            const std::vector<int> shown = testing::decodedSubPixels(picture, layout);
+            int gaps = 0;
+            for (int y = 0; y < layout.height; ++y)
+                for (int x = 0; x < layout.width; ++x) {
+                    const SourceRange columns = sourceRange(x, layout.width, Screen::width), rows = sourceRange(y, layout.height, Screen::height);
+                    bool ring = false;
+                    for (int sy = rows.first; sy < rows.end; ++sy)
+                        for (int sx = columns.first; sx < columns.end; ++sx)
+                            ring = ring || (screen.pixel(sx, sy) == Yellow && std::abs(std::hypot(sx - 320, sy - 240) - 200) < 1);
+                    gaps += ring && shown[static_cast<std::size_t>(y) * layout.width + x] != Yellow;
+                }
+            EXPECT_EQ(gaps, 0) << size.columns << " x " << size.rows << ", set " << static_cast<int>(symbols);
+        }
 }
 
 }  // namespace

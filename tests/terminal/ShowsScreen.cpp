@@ -113,23 +113,22 @@ void compareCell(Differences& differences, int x, int y, const std::vector<int>&
                                       std::optional<CellSymbols> symbols)
 {
     const CellLayout layout = cellLayout(size, symbols ? *symbols : shownSymbols(picture));
-    const std::vector<int> shown = decodedSubPixels(picture, layout);
     const std::vector<int> expected = reducedSubPixels(screen, layout);
     Differences differences;
     const int across = layout.across(), down = layout.down();
     std::vector<int> expectedCell(static_cast<std::size_t>(across * down)), shownCell(expectedCell.size());
     for (int row = 0; row < layout.rows(); ++row)
         for (int column = 0; column < layout.columns(); ++column) {
-            bool character = false;
+            const TerminalPicture::Cell& cell = picture.cell(layout.column + column, layout.row + row);
+            const std::optional<BlockGlyph> glyph = blockGlyph(cell.glyph);
+            if (!glyph) continue;  // a character
+            // The sub-pixels of a cell that the picture's last row or column leaves over are black.
             for (int i = 0; i < across * down; ++i) {
                 const int x = column * across + i % across, y = row * down + i / across;
                 const bool inside = x < layout.width && y < layout.height;
-                const std::size_t index = static_cast<std::size_t>(y) * layout.width + x;
-                expectedCell[static_cast<std::size_t>(i)] = inside ? expected[index] : int{Black};
-                shownCell[static_cast<std::size_t>(i)] = inside ? shown[index] : int{Black};
-                character = character || (inside && shown[index] == notABlock);
+                expectedCell[static_cast<std::size_t>(i)] = inside ? expected[static_cast<std::size_t>(y) * layout.width + x] : int{Black};
+                shownCell[static_cast<std::size_t>(i)] = glyph->lights(i % across, i / across, across, down) ? cell.foreground : cell.background;
             }
-            if (character) continue;
             compareCell(differences, column * across, row * down, expectedCell, shownCell);
         }
     return differences.result("sub-pixels");

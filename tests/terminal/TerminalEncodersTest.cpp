@@ -672,13 +672,14 @@ std::string blackTerminal(int columns, int rows)
 // own pixels did not change but whose colour did.
 TEST(CellRendererTest, AfterEveryPassTheCellsShowTheScreenAndItsText)
 {
+    for (const CellSymbols symbols : {CellSymbols::halfBlocks, CellSymbols::quadrants, CellSymbols::sextants})
     for (const TerminalSize& size : {TerminalSize{200, 60, 8, 16}, TerminalSize{80, 24, 8, 16}, TerminalSize{1000, 400, 8, 16},
                                      TerminalSize{7, 5, 8, 16}}) {
         std::mt19937 random(5);
         const auto below = [&random](int limit) { return static_cast<int>(random() % static_cast<unsigned>(limit)); };
         Screen screen;
         fillBox(screen, 0, 0, 639, 479, Blue);
-        CellRenderer renderer(cellLayout(size), size.columns, size.rows, CellColours::ansi16, false);
+        CellRenderer renderer(cellLayout(size, symbols), size.columns, size.rows, CellColours::ansi16, false);
         TerminalPicture picture(size.columns, size.rows, 8, 16);
         picture.feed(blackTerminal(size.columns, size.rows));
         picture.feed(renderer.render(screen, true));
@@ -696,8 +697,8 @@ TEST(CellRendererTest, AfterEveryPassTheCellsShowTheScreenAndItsText)
             }
             if (pass % 20 == 19) screen.text().clear();
             picture.feed(renderer.render(screen, false));
-            ASSERT_TRUE(testing::showsScreen(picture, screen, TerminalDisplay::Mode::cells, size))
-                << size.columns << " x " << size.rows << ", pass " << pass;
+            ASSERT_TRUE(testing::showsScreen(picture, screen, TerminalDisplay::Mode::cells, size, symbols))
+                << size.columns << " x " << size.rows << ", set " << static_cast<int>(symbols) << ", pass " << pass;
         }
     }
 }
