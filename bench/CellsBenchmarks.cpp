@@ -1,6 +1,6 @@
-// What half-block cells cost the clock each second: the cells brought up to date after one redraw
-// pass (the redraw pass itself left out), in a 200 x 60 terminal of 8 x 16-pixel cells and an
-// 80 x 24 one, with the bytes sent.
+// What block cells cost the clock each second: the cells brought up to date after one redraw pass
+// (the redraw pass itself left out), in a 200 x 60 terminal of 8 x 16-pixel cells and an 80 x 24
+// one, in half blocks (0), quadrants (1) and sextants (2), with the bytes sent.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -19,7 +19,7 @@ void cellsPass(benchmark::State& state)
     const TerminalSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 8, 16};
     MemoryPlatform bench;
     startUp(bench.state);
-    CellRenderer renderer(cellLayout(size), size.columns, size.rows, CellColours::ansi16, false);
+    CellRenderer renderer(cellLayout(size, static_cast<CellSymbols>(state.range(2))), size.columns, size.rows, CellColours::ansi16, false);
     std::string out;
     renderer.render(*bench.screen, true, out);
     bench.screen->clearDamage();
@@ -37,6 +37,9 @@ void cellsPass(benchmark::State& state)
     state.counters["bytes/pass"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
 }
 
-BENCHMARK(cellsPass)->Args({200, 60})->Args({80, 24})->Unit(benchmark::kMicrosecond);
+BENCHMARK(cellsPass)
+    ->ArgsProduct({{200}, {60}, {0, 1, 2}})
+    ->ArgsProduct({{80}, {24}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

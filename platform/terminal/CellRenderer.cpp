@@ -15,8 +15,6 @@ namespace dialclock {
 
 namespace {
 
-constexpr char upperHalf[] = "\u2580";
-constexpr char lowerHalf[] = "\u2584";
 constexpr char fullBlock[] = "\u2588";
 
 // The ANSI colour number (0 to 7, plus 8 when bright) of each palette index: the two orders list
@@ -59,13 +57,17 @@ public:
         counts_[colour & 0x0F] += pixels;
         present_ |= static_cast<std::uint16_t>(1u << (colour & 0x0F));
     }
-    // The colour that covers the fewest pixels among those present, the lowest of equals: a thin
-    // line or dot wins its cell.
+    // What is drawn wins over the ground: of the colours present but black and blue (the
+    // screen's fill), the one that covers the fewest pixels, so that a thin line or dot wins its
+    // sub-pixel however much of it the line fills; of equals the lowest. The ground shows only
+    // where nothing else is.
     ColourIndex fewestCovering() const
     {
+        const std::uint16_t grounds = (1u << Black) | (1u << Blue);
+        const std::uint16_t drawn = present_ & ~grounds;
         ColourIndex winner = Black;
         int fewest = 0;
-        for (unsigned rest = present_; rest != 0; rest &= rest - 1) {
+        for (unsigned rest = drawn != 0 ? drawn : present_; rest != 0; rest &= rest - 1) {
             const auto colour = static_cast<ColourIndex>(std::countr_zero(rest));
             if (fewest == 0 || counts_[colour] < fewest) {
                 winner = colour;
@@ -102,7 +104,7 @@ ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x
 
 ScreenArea screenAreaOf(const CellLayout& layout)
 {
-    return {layout.column, layout.row, static_cast<double>(layout.width), layout.height / 2.0};
+    return {layout.column, layout.row, static_cast<double>(layout.width) / layout.across(), static_cast<double>(layout.height) / layout.down()};
 }
 
 std::string colourCode(ColourIndex colour, bool background, CellColours colours, bool noBrightBackgrounds)
@@ -176,11 +178,12 @@ void coverOf(const std::vector<SourceRange>& sources, int length, std::vector<in
 }  // namespace
 
 CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int terminalRows, CellColours colours,
-                           bool noBrightBackgrounds, bool blockSymbols, TerminalCharacterSet characters)
+                           bool noBrightBackgrounds, TerminalCharacterSet characters)
     : layout_(layout), terminalColumns_(std::max(1, terminalColumns)), terminalRows_(std::max(1, terminalRows)),
-      colours_(colours), noBrightBackgrounds_(noBrightBackgrounds), blockSymbols_(blockSymbols), characterSet_(std::move(characters)),
+      colours_(colours), noBrightBackgrounds_(noBrightBackgrounds), characterSet_(std::move(characters)),
       shown_(static_cast<std::size_t>(terminalColumns_) * terminalRows_),
       isCharacter_(shown_.size(), false),
+      samples_(static_cast<std::size_t>(layout.width) * layout.height, Black),
       nearText_(static_cast<std::size_t>(layout.width) * layout.height, 0)
 {
     for (int x = 0; x < layout.width; ++x) sourceColumns_.push_back(sourceRange(x, layout.width, Screen::width));
@@ -196,7 +199,7 @@ CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int te
 
 ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
 {
-    if (y >= layout_.height) return Black;
+    if (y >= layout_.height || x >= layout_.width) return Black;
     const SourceRange columns = sourceColumns_[static_cast<std::size_t>(x)];
     const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
     if (nearText_[static_cast<std::size_t>(y) * layout_.width + x] & nowNearText) return sampleNearText(screen, columns, rows);
@@ -256,22 +259,22 @@ void CellRenderer::render(const Screen& screen, bool everything, std::string& ou
     cursorColumn_ = cursorRow_ = -1;
     if (everything) {
         // The terminal was cleared to black: a black cell need not be sent again.
-        std::fill(shown_.begin(), shown_.end(), Cell{Black, Black, -1});
+        std::fill(shown_.begin(), shown_.end(), Cell{Black, Black, -1, 0});
         characters_.clear();
         sources_.clear();
         std::fill(isCharacter_.begin(), isCharacter_.end(), false);
     }
     if (everything || !placesKnown_ || screen.text().changed()) placeCharacters(screen, everything, out);
     if (everything) {
-        for (int row = 0; row < layout_.rows(); ++row)
-            renderRow(screen, row, {0, layout_.width - 1}, {0, layout_.width - 1}, out);
+        const ColumnRange all{0, layout_.width - 1};
+        for (int row = 0; row < layout_.rows(); ++row) renderRow(screen, row, {all, all, all}, out);
     } else {
         renderDamage(screen, out);
         if (coverMoved_) resampleNearText(screen, out);
         coverMoved_ = false;
     }
     for (const PlacedCharacter& character : characters_)
-        show({character.foreground, character.background, character.code}, character.column, character.row, out);
+        show({character.foreground, character.background, character.code, 0}, character.column, character.row, out);
     if (out.size() > start) out += "\x1b[0m";
 }
 
@@ -304,18 +307,20 @@ void CellRenderer::placeCharacters(const Screen& screen, bool everything, std::s
 void CellRenderer::resampleNearText(const Screen& screen, std::string& out)
 {
     const int rows = std::min(layout_.rows(), terminalRows_ - layout_.row);
-    const int columns = std::min(layout_.width, terminalColumns_ - layout_.column);
-    for (int row = 0; row < rows; ++row) {
-        const std::uint8_t* top = &nearText_[static_cast<std::size_t>(2 * row) * layout_.width];
-        const std::uint8_t* bottom = 2 * row + 1 < layout_.height ? top + layout_.width : top;
+    const int columns = std::min(layout_.columns(), terminalColumns_ - layout_.column);
+    const int across = layout_.across(), down = layout_.down();
+    for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column) {
-            if (top[column] == 0 && bottom[column] == 0) continue;
+            bool near = false;
+            for (int y = row * down; y < std::min(layout_.height, (row + 1) * down) && !near; ++y)
+                for (int x = column * across; x < std::min(layout_.width, (column + 1) * across) && !near; ++x)
+                    near = nearText_[static_cast<std::size_t>(y) * layout_.width + x] != 0;
+            if (!near) continue;
             const int terminalColumn = layout_.column + column;
             const int terminalRow = layout_.row + row;
             if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
             show(blockCell(screen, terminalColumn, terminalRow), terminalColumn, terminalRow, out);
         }
-    }
 }
 
 void CellRenderer::refreshCharacters(const TextLayer& text)
@@ -353,13 +358,20 @@ void CellRenderer::renderDamage(const Screen& screen, std::string& out)
 {
     const Damage& damage = screen.damage();
     if (damage.empty()) return;
-    const int firstRow = firstRowOf_[static_cast<std::size_t>(damage.top())] / 2;
-    const int lastRow = lastRowOf_[static_cast<std::size_t>(damage.bottom())] / 2;
+    const int down = layout_.down();
+    const int firstRow = firstRowOf_[static_cast<std::size_t>(damage.top())] / down;
+    const int lastRow = lastRowOf_[static_cast<std::size_t>(damage.bottom())] / down;
     for (int row = firstRow; row <= lastRow; ++row) {
-        const ColumnRange top = damagedColumns(damage, 2 * row);
-        const ColumnRange bottom = 2 * row + 1 < layout_.height ? damagedColumns(damage, 2 * row + 1) : ColumnRange{0, -1};
-        if (top.first > top.last && bottom.first > bottom.last) continue;
-        renderRow(screen, row, top, bottom, out);
+        RowRanges ranges;
+        ranges.fill({0, -1});
+        bool any = false;
+        for (int part = 0; part < down; ++part) {
+            const int y = row * down + part;
+            if (y >= layout_.height) break;
+            ranges[static_cast<std::size_t>(part)] = damagedColumns(damage, y);
+            any = any || ranges[static_cast<std::size_t>(part)].first <= ranges[static_cast<std::size_t>(part)].last;
+        }
+        if (any) renderRow(screen, row, ranges, out);
     }
 }
 
@@ -372,58 +384,115 @@ CellRenderer::ColumnRange CellRenderer::damagedColumns(const Damage& damage, int
     return {firstColumnOf_[static_cast<std::size_t>(damaged.x)], lastColumnOf_[static_cast<std::size_t>(damaged.x + damaged.width - 1)]};
 }
 
-CellRenderer::Cell CellRenderer::blockCell(const Screen& screen, int terminalColumn, int terminalRow) const
+CellRenderer::Cell CellRenderer::blockCell(const Screen& screen, int terminalColumn, int terminalRow)
 {
-    if (!inPicture(terminalColumn, terminalRow)) return {Black, Black, -1};
+    if (!inPicture(terminalColumn, terminalRow)) return {Black, Black, -1, 0};
     const int column = terminalColumn - layout_.column;
     const int row = terminalRow - layout_.row;
-    const ColourIndex top = sample(screen, column, 2 * row);
-    const ColourIndex bottom = sample(screen, column, 2 * row + 1);
-    if (blockSymbols_) return {top, bottom, -1};
-    const ColourIndex colour = spaceColour(screen, column, row, top, bottom);
-    return {colour, colour, -1};
-}
-
-// The same rule as a sub-pixel's, over both sub-pixels of the cell: where they differ, the screen
-// pixels of the whole cell are counted. A cell below the picture's last sub-pixel row has only
-// its top one.
-ColourIndex CellRenderer::spaceColour(const Screen& screen, int column, int row, ColourIndex top, ColourIndex bottom) const
-{
-    if (top == bottom || 2 * row + 1 >= layout_.height) return top;
-    const SourceRange rows{sourceRows_[static_cast<std::size_t>(2 * row)].first, sourceRows_[static_cast<std::size_t>(2 * row + 1)].end};
-    return sampleNearText(screen, sourceColumns_[static_cast<std::size_t>(column)], rows);
+    for (int y = row * layout_.down(); y < std::min(layout_.height, (row + 1) * layout_.down()); ++y)
+        for (int x = column * layout_.across(); x < std::min(layout_.width, (column + 1) * layout_.across()); ++x)
+            samples_[static_cast<std::size_t>(y) * layout_.width + x] = sample(screen, x, y);
+    return cellOf(column, row);
 }
 
 bool CellRenderer::inPicture(int terminalColumn, int terminalRow) const
 {
-    return terminalColumn >= layout_.column && terminalColumn < layout_.column + layout_.width &&
+    return terminalColumn >= layout_.column && terminalColumn < layout_.column + layout_.columns() &&
            terminalRow >= layout_.row && terminalRow < layout_.row + layout_.rows();
 }
 
-// The cells over sub-pixel columns in `top` or `bottom`, each half sampled where its range holds
-// it. A cell that is not a character shows its last samples, so the other half is taken from there.
-void CellRenderer::renderRow(const Screen& screen, int row, ColumnRange top, ColumnRange bottom, std::string& out)
+namespace {
+
+// How many of a cell's sub-pixels show each colour.
+struct CellCounts {
+    std::array<std::uint8_t, 16> counts{};
+    std::uint16_t present = 0;
+    void add(ColourIndex colour)
+    {
+        ++counts[colour & 0x0F];
+        present = static_cast<std::uint16_t>(present | 1u << (colour & 0x0F));
+    }
+    int colours() const { return std::popcount(present); }
+    // Of the colours present but `except`, the one most (or fewest) sub-pixels show; of equals,
+    // the first met in `order`.
+    ColourIndex most(const ColourIndex* order, int count, ColourIndex except) const { return pick(order, count, except, true); }
+    ColourIndex fewest(const ColourIndex* order, int count, ColourIndex except) const { return pick(order, count, except, false); }
+
+private:
+    ColourIndex pick(const ColourIndex* order, int count, ColourIndex except, bool most) const
+    {
+        ColourIndex best = 0xFF;
+        for (int i = 0; i < count; ++i) {
+            const ColourIndex colour = order[i];
+            if (colour == except || colour == best) continue;
+            if (best == 0xFF || (most ? counts[colour] > counts[best] : counts[colour] < counts[best])) best = colour;
+        }
+        return best;
+    }
+};
+
+}  // namespace
+
+CellRenderer::Cell CellRenderer::cellOf(int column, int row) const
+{
+    const int across = layout_.across(), down = layout_.down();
+    std::array<ColourIndex, 6> colours{};
+    const int count = across * down;
+    CellCounts counts;
+    for (int part = 0; part < count; ++part) {
+        const int x = column * across + part % across;
+        const int y = row * down + part / across;
+        const ColourIndex colour =
+            x < layout_.width && y < layout_.height ? samples_[static_cast<std::size_t>(y) * layout_.width + x] & 0x0F : ColourIndex{Black};
+        colours[static_cast<std::size_t>(part)] = colour;
+        counts.add(colour);
+    }
+    if (counts.colours() == 1) return {colours[0], colours[0], -1, 0};
+    ColourIndex foreground, background;
+    if (counts.colours() == 2) {
+        // Both colours show exactly; of equal shares the first sub-pixel takes the foreground.
+        const ColourIndex first = colours[0];
+        const ColourIndex other = counts.most(colours.data(), count, first);
+        background = counts.counts[other] >= counts.counts[first] ? other : first;
+        foreground = background == first ? other : first;
+        if (noBrightBackgrounds_ && isBright(background) && !isBright(foreground)) std::swap(foreground, background);
+    } else {
+        // The second hand must not vanish where it crosses the dial or another hand.
+        foreground = (counts.present & (1u << LightRed)) ? ColourIndex{LightRed} : counts.fewest(colours.data(), count, 0xFF);
+        background = counts.most(colours.data(), count, foreground);
+    }
+    SubPixelPattern pattern = 0;
+    for (int part = 0; part < count; ++part)
+        if (colours[static_cast<std::size_t>(part)] != background) pattern = static_cast<SubPixelPattern>(pattern | 1u << part);
+    return {foreground, background, -1, pattern};
+}
+
+// The cells over the sub-pixel columns in `ranges`, each sub-pixel row sampled where its range
+// holds it. The cell's other sub-pixels show what was last sampled there.
+void CellRenderer::renderRow(const Screen& screen, int row, const RowRanges& ranges, std::string& out)
 {
     const int terminalRow = layout_.row + row;
     if (terminalRow >= terminalRows_) return;
-    const bool topEmpty = top.first > top.last;
-    const bool bottomEmpty = bottom.first > bottom.last;
-    const int first = topEmpty ? bottom.first : bottomEmpty ? top.first : std::min(top.first, bottom.first);
-    const int last = topEmpty ? bottom.last : bottomEmpty ? top.last : std::max(top.last, bottom.last);
-    for (int column = first; column <= last; ++column) {
+    const int across = layout_.across(), down = layout_.down();
+    int first = layout_.width, last = -1;
+    for (int part = 0; part < down; ++part) {
+        const ColumnRange& range = ranges[static_cast<std::size_t>(part)];
+        if (range.first > range.last) continue;
+        first = std::min(first, range.first);
+        last = std::max(last, range.last);
+    }
+    for (int column = first / across; column <= last / across; ++column) {
         const int terminalColumn = layout_.column + column;
         if (terminalColumn >= terminalColumns_) break;
-        const std::size_t index = indexOf(terminalColumn, terminalRow);
-        if (isCharacter_[index]) continue;
-        if (!blockSymbols_) {
-            // One colour for the cell: both halves count whichever changed.
-            show(blockCell(screen, terminalColumn, terminalRow), terminalColumn, terminalRow, out);
-            continue;
+        if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
+        for (int part = 0; part < down; ++part) {
+            const int y = row * down + part;
+            if (y >= layout_.height) break;
+            const ColumnRange& range = ranges[static_cast<std::size_t>(part)];
+            for (int x = column * across; x < std::min(layout_.width, (column + 1) * across); ++x)
+                if (range.holds(x)) samples_[static_cast<std::size_t>(y) * layout_.width + x] = sample(screen, x, y);
         }
-        const Cell& shown = shown_[index];
-        const Cell cell{top.holds(column) ? sample(screen, column, 2 * row) : shown.top,
-                        bottom.holds(column) ? sample(screen, column, 2 * row + 1) : shown.bottom, -1};
-        show(cell, terminalColumn, terminalRow, out);
+        show(cellOf(column, row), terminalColumn, terminalRow, out);
     }
 }
 
@@ -441,32 +510,24 @@ void CellRenderer::show(const Cell& cell, int terminalColumn, int terminalRow, s
 void CellRenderer::appendCell(const Cell& cell, std::string& out)
 {
     if (cell.code >= 0) {
-        setColours(cell.top, cell.bottom, out);
+        setColours(cell.foreground, cell.background, out);
         characterSet_.append(out, static_cast<std::uint8_t>(cell.code));
         return;
     }
-    if (!blockSymbols_) {
-        // blockCell gave both halves the cell's colour.
-        setColours(foreground_, cell.top, out);
-        out += ' ';
+    if (cell.pattern != 0) {
+        setColours(cell.foreground, cell.background, out);
+        appendSymbol(out, layout_.symbols, cell.pattern);
         return;
     }
-    if (cell.top == cell.bottom && cell.top == background_ && (!isBright(cell.top) || !noBrightBackgrounds_)) {
-        // One colour on the background already set: a space says it in one byte, no colour change.
-        out += ' ';
-        return;
-    }
-    if (cell.top == cell.bottom) {
-        setColours(cell.top, background_ == 0xFF ? ColourIndex{Black} : background_, out);
+    if (noBrightBackgrounds_ && isBright(cell.background) && layout_.symbols != CellSymbols::spaces) {
+        // No bright background to show it on: the console's own full block fills its cell.
+        setColours(cell.background, background_ == 0xFF ? ColourIndex{Black} : background_, out);
         out += fullBlock;
-    } else if (isBright(cell.bottom) && !isBright(cell.top)) {
-        // The foreground takes the bright colour: the Linux console has no bright backgrounds.
-        setColours(cell.bottom, cell.top, out);
-        out += lowerHalf;
-    } else {
-        setColours(cell.top, cell.bottom, out);
-        out += upperHalf;
+        return;
     }
+    // A block taken from a font need not fill its cell (st leaves a line below it): a space does.
+    setBackground(cell.background, out);
+    out += ' ';
 }
 
 void CellRenderer::setColours(ColourIndex foreground, ColourIndex background, std::string& out)
@@ -481,6 +542,15 @@ void CellRenderer::setColours(ColourIndex foreground, ColourIndex background, st
         out += 'm';
     }
     foreground_ = foreground;
+    background_ = background;
+}
+
+void CellRenderer::setBackground(ColourIndex background, std::string& out)
+{
+    if (background == background_) return;
+    out += "\x1b[";
+    out += backgroundCodes_[background & 0x0F];
+    out += 'm';
     background_ = background;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/terminal/CellSymbols.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/TerminalCharacterSet.h"
 #include "platform/terminal/TextPlacement.h"
@@ -23,13 +24,14 @@ enum class CellColours {
 };
 
 // The colour a sub-pixel of `layout` shows: of the screen pixels it covers, the colour that
-// covers fewest, so that a 1-pixel hand stays visible where averaging would lose it. Black below
+// covers fewest, black and blue (the ground) only where no other colour is, so that a 1-pixel
+// hand stays visible where averaging would lose it, however much of a small sub-pixel it fills. Black below
 // the picture's last sub-pixel row. The pixels of a text cell count as the text's background:
 // the text is written as characters, and its glyphs must not also show as blocks in the cells
 // round them.
 ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x, int y);
 
-// Where the screen stands on the terminal's cells in a half-block layout.
+// Where the screen stands on the terminal's cells in a layout of block cells.
 ScreenArea screenAreaOf(const CellLayout& layout);
 
 // The SGR parameters that set a palette colour as foreground or background.
@@ -37,16 +39,21 @@ std::string colourCode(ColourIndex colour, bool background, CellColours colours,
 // The same, appended to `out`.
 void appendColourCode(std::string& out, ColourIndex colour, bool background, CellColours colours, bool noBrightBackgrounds);
 
-// The picture as half-block cells, two sub-pixels a cell, with the screen's text written over it
-// as characters (no block is drawn on a text cell). Remembers what each cell shows, so that it
-// sends only the cells that changed. It expects a terminal cleared to black before a whole
-// picture. Without block symbols (a terminal outside UTF-8), each cell is a space on one colour:
-// of its two sub-pixels' colours, the one that covers fewer of the cell's screen pixels. The text
-// is written in `characters`.
+// The picture as block cells, in the layout's symbol set, with the screen's text written over it
+// as characters (no block is drawn on a text cell). Each cell shows two of its sub-pixels'
+// colours: the one most of them show as its background, and one other, which every sub-pixel of
+// a colour but the background's shows, so that a line that meets another in a cell does not
+// break there. Where more than two colours meet, the second hand's light red is that other
+// colour, else the one fewest sub-pixels show. A cell of one colour is a space on it (a block
+// taken from a font may not fill the cell), but where backgrounds cannot be bright. Remembers
+// what each cell shows, so that it sends only the cells that changed. It expects a terminal
+// cleared to black before a whole picture. With no symbols at all (a character set without block
+// elements), each cell is one sub-pixel, a space on its colour.
 class CellRenderer {
 public:
+    // The text is written in `characters`.
     CellRenderer(const CellLayout& layout, int terminalColumns, int terminalRows, CellColours colours, bool noBrightBackgrounds,
-                 bool blockSymbols = true, TerminalCharacterSet characters = {});
+                 TerminalCharacterSet characters = {});
 
     // The text that brings the cells up to date with the screen: every cell when `everything`,
     // else those that the damage can have changed.
@@ -58,9 +65,10 @@ public:
 
 private:
     struct Cell {
-        ColourIndex top = 0xFF;  // the foreground of a character; 0xFF: not drawn yet
-        ColourIndex bottom = 0xFF;  // the background of a character
-        std::int16_t code = -1;  // the Kamenický byte shown, -1 for half blocks
+        ColourIndex foreground = 0xFF;  // 0xFF: not drawn yet
+        ColourIndex background = 0xFF;
+        std::int16_t code = -1;  // the Kamenický byte shown, -1 for a block symbol
+        SubPixelPattern pattern = 0;  // of a block symbol: the sub-pixels in the foreground
         friend bool operator==(const Cell&, const Cell&) = default;
     };
     // Sub-pixel columns first to last, both included; first > last: none.
@@ -69,6 +77,8 @@ private:
         int last;
         bool holds(int column) const { return first <= column && column <= last; }
     };
+    // The damaged sub-pixel columns of each sub-pixel row of a cell row.
+    using RowRanges = std::array<ColumnRange, 3>;
     // subPixelColour, with the source ranges and the sub-pixels near text worked out beforehand.
     ColourIndex sample(const Screen& screen, int x, int y) const;
     ColourIndex sampleNearText(const Screen& screen, const SourceRange& columns, const SourceRange& rows) const;
@@ -78,12 +88,15 @@ private:
     void refreshCharacters(const TextLayer& text);
     void renderDamage(const Screen& screen, std::string& out);
     ColumnRange damagedColumns(const Damage& damage, int y) const;
-    void renderRow(const Screen& screen, int row, ColumnRange top, ColumnRange bottom, std::string& out);
-    Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow) const;
-    ColourIndex spaceColour(const Screen& screen, int column, int row, ColourIndex top, ColourIndex bottom) const;
+    void renderRow(const Screen& screen, int row, const RowRanges& ranges, std::string& out);
+    // Samples every sub-pixel of the cell again.
+    Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow);
+    // The cell of the picture's column and row, from the sub-pixels as last sampled.
+    Cell cellOf(int column, int row) const;
     void show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out);
     void appendCell(const Cell& cell, std::string& out);
     void setColours(ColourIndex foreground, ColourIndex background, std::string& out);
+    void setBackground(ColourIndex background, std::string& out);
     bool inPicture(int terminalColumn, int terminalRow) const;
     std::size_t indexOf(int terminalColumn, int terminalRow) const
     {
@@ -95,7 +108,6 @@ private:
     int terminalRows_;
     CellColours colours_;
     bool noBrightBackgrounds_;
-    bool blockSymbols_;
     TerminalCharacterSet characterSet_;
     std::vector<Cell> shown_;  // every cell of the terminal
     std::vector<PlacedCharacter> characters_;
@@ -105,6 +117,7 @@ private:
     bool placesKnown_ = false;  // whether characters_ and nearText_ follow the text's places
     bool coverMoved_ = false;   // whether the text's cover changed in this pass, after the first
     std::vector<bool> isCharacter_;
+    std::vector<ColourIndex> samples_;  // by sub-pixel, row by row: its colour as last sampled
     std::vector<std::uint8_t> nearText_;  // by sub-pixel, row by row: whether it touches a text cell now (1), before the last placement (2)
     std::vector<SourceRange> sourceColumns_;  // the screen pixels under each sub-pixel column
     std::vector<SourceRange> sourceRows_;     // and each sub-pixel row

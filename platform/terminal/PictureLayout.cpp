@@ -68,14 +68,18 @@ std::optional<PixelLayout> reducedPixelLayout(const TerminalSize& size, int larg
     return layout;
 }
 
-CellLayout cellLayout(const TerminalSize& size)
+CellLayout cellLayout(const TerminalSize& size, CellSymbols symbols)
 {
-    // Height of a sub-pixel over its width; a cell is usually twice as high as wide.
-    const double aspect = size.cellWidth > 0 && size.cellHeight > 0 ? size.cellHeight / 2.0 / size.cellWidth : 1.0;
+    const CellShape shape = shapeOf(symbols);
+    // Height of a sub-pixel over its width; a cell is taken as twice as high as wide when its
+    // pixels are unknown.
+    const double cellAspect = size.cellWidth > 0 && size.cellHeight > 0 ? static_cast<double>(size.cellHeight) / size.cellWidth : 2.0;
+    const double aspect = cellAspect * shape.across / shape.down;
     const double heightPerWidth = double{Damage::height} / Damage::width / aspect;
-    const int maxWidth = std::clamp(size.columns, 1, Damage::width);
-    const int maxHeight = std::clamp(2 * (size.rows - 1), 1, Damage::height);
+    const int maxWidth = std::clamp(size.columns * shape.across, 1, Damage::width);
+    const int maxHeight = std::clamp(shape.down * (size.rows - 1), 1, Damage::height);
     CellLayout layout;
+    layout.symbols = symbols;
     layout.width = maxWidth;
     layout.height = static_cast<int>(std::lround(maxWidth * heightPerWidth));
     if (layout.height > maxHeight) {
@@ -83,7 +87,7 @@ CellLayout cellLayout(const TerminalSize& size)
         layout.width = std::clamp(static_cast<int>(std::lround(maxHeight / heightPerWidth)), 1, maxWidth);
     }
     layout.height = std::clamp(layout.height, 1, maxHeight);
-    layout.column = std::max(0, (size.columns - layout.width) / 2);
+    layout.column = std::max(0, (size.columns - layout.columns()) / 2);
     layout.row = std::max(0, (size.rows - 1 - layout.rows()) / 2);
     return layout;
 }

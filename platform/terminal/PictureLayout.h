@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/terminal/CellSymbols.h"
 #include "screen/Damage.h"
 
 namespace dialclock {
@@ -45,18 +46,22 @@ std::optional<PixelLayout> pixelLayout(const TerminalSize& size, int largestScal
 // would be too small to be worth pixels.
 std::optional<PixelLayout> reducedPixelLayout(const TerminalSize& size, int largestWidth = 0, int largestHeight = 0);
 
-// Where a picture of half-block cells stands: `width` x `height` sub-pixels, two to a cell, a
-// shrunk copy of the screen that keeps the dial round.
+// Where a picture of block cells stands: `width` x `height` sub-pixels, as many to a cell as the
+// symbol set splits it into, a shrunk copy of the screen that keeps the dial round.
 struct CellLayout {
     int column = 0;
     int row = 0;
-    int width = 1;   // sub-pixels across, one a cell
-    int height = 1;  // sub-pixels down, two a cell
-    int rows() const { return (height + 1) / 2; }
+    int width = 1;   // sub-pixels across
+    int height = 1;  // sub-pixels down
+    CellSymbols symbols = CellSymbols::halfBlocks;
+    int across() const { return shapeOf(symbols).across; }
+    int down() const { return shapeOf(symbols).down; }
+    int columns() const { return (width + across() - 1) / across(); }
+    int rows() const { return (height + down() - 1) / down(); }
     friend bool operator==(const CellLayout&, const CellLayout&) = default;
 };
 
-CellLayout cellLayout(const TerminalSize& size);
+CellLayout cellLayout(const TerminalSize& size, CellSymbols symbols = CellSymbols::halfBlocks);
 
 // The screen pixels that sub-pixel `index` of `count` covers along an axis of `length` pixels:
 // [first, end).

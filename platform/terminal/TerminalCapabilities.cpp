@@ -92,6 +92,10 @@ void TerminalCapabilities::apply(const TerminalReply& reply)
             sixelMaxHeight = numberAt(reply, 3);
         }
         break;
+    case Kind::secondaryAttributes:
+        terminalType = numberAt(reply, 0);
+        terminalVersion = numberAt(reply, 1);
+        break;
     case Kind::terminalName: name = reply.text.substr(2); break;
     case Kind::modeReport:
         // 1 set, 2 reset: the terminal knows the mode; 0 unknown, 3 and 4 permanent.
@@ -99,6 +103,26 @@ void TerminalCapabilities::apply(const TerminalReply& reply)
         break;
     case Kind::other: break;
     }
+}
+
+namespace {
+
+// VTE names itself only by the secondary attributes: 65 and its version, 7000 for 0.70.
+constexpr int vteType = 65;
+constexpr int vteDrawingSextants = 7000;
+
+}  // namespace
+
+CellSymbols drawnCellSymbols(const TerminalEnvironment& environment, const TerminalCapabilities& capabilities)
+{
+    if (environment.isLinuxConsole()) return CellSymbols::halfBlocks;
+    if (environment.insideMultiplexer()) return CellSymbols::quadrants;
+    const std::string& name = capabilities.name;
+    // These draw the sextants themselves; others (st, xterm, Alacritty) take them from fonts
+    // that mostly have none and show boxes.
+    if (name.starts_with("kitty(") || name.starts_with("Konsole ") || name.starts_with("foot(")) return CellSymbols::sextants;
+    if (capabilities.terminalType == vteType && capabilities.terminalVersion >= vteDrawingSextants) return CellSymbols::sextants;
+    return CellSymbols::quadrants;
 }
 
 std::string capabilityQueries(const TerminalEnvironment& environment)
@@ -111,8 +135,10 @@ std::string capabilityQueries(const TerminalEnvironment& environment)
                "\x1b[?1;1;0S"  // sixel colour registers
                "\x1b[?2;1;0S"  // sixel geometry
                "\x1b[>0q"      // terminal name and version
-               "\x1b[?2026$p"  // synchronized output
-               "\x1b[c";       // primary attributes, answered by every terminal
+               "\x1b[?2026$p";  // synchronized output
+    // Secondary attributes: the console needs no name, its symbols are known.
+    if (!environment.isLinuxConsole()) queries += "\x1b[>c";
+    queries += "\x1b[c";  // primary attributes, answered by every terminal
     return queries;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/terminal/CellSymbols.h"
 #include "platform/terminal/TerminalInput.h"
 
 namespace dialclock {
@@ -42,7 +43,9 @@ struct TerminalCapabilities {
     bool kittyGraphics = false;
     bool sixel = false;
     bool synchronizedOutput = false;
-    std::string name;
+    std::string name;  // as XTVERSION gives it
+    int terminalType = -1;  // the first number of the secondary attributes, -1 when not given
+    int terminalVersion = 0;
     int cellWidth = 0;  // pixels, 0 when unknown
     int cellHeight = 0;
     int textAreaWidth = 0;
@@ -67,6 +70,10 @@ struct TerminalCapabilities {
 // from its panes whatever terminal it is attached to, and turns it into that terminal's nearest
 // colour where that terminal has no 24-bit colour.
 bool showsTrueColour(const TerminalEnvironment& environment, const TerminalCapabilities& capabilities);
+
+// The finest block symbols the terminal is known to draw in its cells. Under tmux or GNU screen
+// the terminal outside is unknown; the Linux console's font has the half blocks only.
+CellSymbols drawnCellSymbols(const TerminalEnvironment& environment, const TerminalCapabilities& capabilities);
 
 // The one batch of queries sent on entry, ended by the primary attributes request that every
 // terminal answers. No kitty query where an APC would show as text or become a title.

@@ -244,11 +244,17 @@ bool TerminalDisplay::chooseMode()
         state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) + kittyDelete(kittyTextBackingId)
                                                            : kittyDeleteAll);
     if (mode_ == Mode::cells)
-        cells_.emplace(cellLayout(size_), size_.columns, size_.rows, cellColours(), environment_.isLinuxConsole(),
-                       characterSet_.hasBlockSymbols(), characterSet_);
+        cells_.emplace(cellLayout(size_, symbolsToDraw()), size_.columns, size_.rows, cellColours(), environment_.isLinuxConsole(),
+                       characterSet_);
     else if (pixels_.reduced())
         reduced_.emplace(pixels_.reducedWidth, pixels_.reducedHeight);
     return true;
+}
+
+// The finest symbols the terminal draws, where its character set has them at all.
+CellSymbols TerminalDisplay::symbolsToDraw() const
+{
+    return characterSet_.hasBlockSymbols() ? drawnCellSymbols(environment_, capabilities_) : CellSymbols::spaces;
 }
 
 CellColours TerminalDisplay::cellColours() const

@@ -54,6 +54,11 @@ public:
     // Where a kitty or sixel picture stands, and whether it is reduced.
     const PixelLayout& pixels() const { return pixels_; }
     bool terminalGone() const { return gone_; }
+    // The block symbols of the cells, when the picture is cells.
+    std::optional<CellSymbols> cellSymbols() const
+    {
+        return cells_ ? std::optional<CellSymbols>(cells_->layout().symbols) : std::nullopt;
+    }
 
 private:
     void detectCapabilities();
@@ -72,6 +77,7 @@ private:
     // Chooses the mode and the picture's place for the terminal as it is now; false when they
     // stay as they were.
     bool chooseMode();
+    CellSymbols symbolsToDraw() const;
     CellColours cellColours() const;
     bool showsTextAsCharacters() const;
     Rect updateReduced(const Rect& area);

@@ -100,6 +100,8 @@ std::optional<TerminalReply> replyOf(std::string_view parameters, std::string_vi
     reply.numbers = numbers;
     if (final == 'c' && isPrivate && parameters.front() == '?') {
         reply.kind = TerminalReply::Kind::primaryAttributes;
+    } else if (final == 'c' && isPrivate && parameters.front() == '>') {
+        reply.kind = TerminalReply::Kind::secondaryAttributes;
     } else if (final == 't' && !isPrivate) {
         const int what = numbers.empty() ? 0 : numbers.front();
         reply.kind = what == 6 ? TerminalReply::Kind::cellSize

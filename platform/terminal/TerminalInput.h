@@ -12,6 +12,7 @@ namespace dialclock {
 struct TerminalReply {
     enum class Kind {
         primaryAttributes,  // CSI ? … c (DA1): the last reply of a batch
+        secondaryAttributes,  // CSI > type ; version ; … c (DA2)
         kittyGraphics,      // APC G … ST
         cellSize,           // CSI 6 ; height ; width t
         textAreaSize,       // CSI 4 ; height ; width t

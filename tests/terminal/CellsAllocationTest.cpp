@@ -1,4 +1,4 @@
-// Counts every allocation the test's own thread makes while the terminal display draws half-block
+// Counts every allocation the test's own thread makes while the terminal display draws block
 // cells: operator new always, and malloc too where no sanitizer owns malloc. The played
 // terminal's thread is not counted.
 #include <gtest/gtest.h>
@@ -24,9 +24,12 @@ using namespace std::chrono_literals;
 // the counted minute.
 TEST(CellsAllocationTest, TheDisplaysPassAllocatesNothingAfterTheFirstMinute)
 {
-    const testing::DisplayPassAllocations pass = testing::countDisplayPassAllocations(testing::TerminalKind::plain, {200, 60, 8, 16});
-    ASSERT_EQ(pass.mode, TerminalDisplay::Mode::cells);
-    EXPECT_EQ(pass.allocations, 0) << "allocations in a minute of passes";
+    // Quadrants where the terminal is unknown, sextants in VTE.
+    for (const testing::TerminalKind kind : {testing::TerminalKind::plain, testing::TerminalKind::vte}) {
+        const testing::DisplayPassAllocations pass = testing::countDisplayPassAllocations(kind, {200, 60, 8, 16});
+        ASSERT_EQ(pass.mode, TerminalDisplay::Mode::cells);
+        EXPECT_EQ(pass.allocations, 0) << "allocations in a minute of passes, terminal " << static_cast<int>(kind);
+    }
 
     // The counter itself works: a fresh renderer allocates what it remembers of the cells.
     testing::resetAllocationCount();

@@ -1,9 +1,11 @@
 #include "ShowsScreen.h"
 
+#include <algorithm>
 #include <optional>
 #include <sstream>
 #include <string>
 
+#include "BlockGlyphs.h"
 #include "platform/terminal/CellRenderer.h"
 
 namespace dialclock::testing {
@@ -73,37 +75,114 @@ private:
     return differences.result("sixel pixels");
 }
 
-::testing::AssertionResult showsCells(const TerminalPicture& picture, const Screen& screen, const TerminalSize& size)
+// A cell's sub-pixels as shown and as the frame reduced to sub-pixels has them. Where it has at
+// most two colours the cell shows them exactly. Where it has more, the cell shows two of them:
+// every sub-pixel not of its background colour is lit, so that lines meeting there do not break,
+// and the second hand's light red is among the two.
+void compareCell(Differences& differences, int x, int y, const std::vector<int>& expected, const std::vector<int>& shown)
 {
-    const CellLayout layout = cellLayout(size);
+    std::vector<int> colours;
+    for (const int colour : expected)
+        if (std::find(colours.begin(), colours.end(), colour) == colours.end()) colours.push_back(colour);
+    const int across = static_cast<int>(expected.size()) == 4 || expected.size() == 6 ? 2 : 1;
+    const auto at = [&](std::size_t i) { return std::pair{x + static_cast<int>(i) % across, y + static_cast<int>(i) / across}; };
+    if (colours.size() <= 2) {
+        for (std::size_t i = 0; i < expected.size(); ++i) differences.compare(at(i).first, at(i).second, expected[i], shown[i]);
+        return;
+    }
+    std::vector<int> used;
+    for (const int colour : shown)
+        if (std::find(used.begin(), used.end(), colour) == used.end()) used.push_back(colour);
+    const bool redShown = std::find(colours.begin(), colours.end(), int{LightRed}) == colours.end() ||
+                          std::find(used.begin(), used.end(), int{LightRed}) != used.end();
+    if (used.size() != 2 || !redShown) {
+        differences.compare(x, y, colours.front(), -100 - static_cast<int>(used.size()));
+        return;
+    }
+    // The background is whichever of the two shows where the frame has it.
+    for (const int background : used) {
+        const int foreground = background == used[0] ? used[1] : used[0];
+        bool fits = std::find(colours.begin(), colours.end(), background) != colours.end();
+        for (std::size_t i = 0; fits && i < expected.size(); ++i) fits = shown[i] == (expected[i] == background ? background : foreground);
+        if (fits) return;
+    }
+    differences.compare(x, y, colours.front(), -99);
+}
+
+::testing::AssertionResult showsCells(const TerminalPicture& picture, const Screen& screen, const TerminalSize& size,
+                                      std::optional<CellSymbols> symbols)
+{
+    const CellLayout layout = cellLayout(size, symbols ? *symbols : shownSymbols(picture));
+    const std::vector<int> expected = reducedSubPixels(screen, layout);
     Differences differences;
+    const int across = layout.across(), down = layout.down();
+    std::vector<int> expectedCell(static_cast<std::size_t>(across * down)), shownCell(expectedCell.size());
     for (int row = 0; row < layout.rows(); ++row)
-        for (int column = 0; column < layout.width; ++column) {
+        for (int column = 0; column < layout.columns(); ++column) {
             const TerminalPicture::Cell& cell = picture.cell(layout.column + column, layout.row + row);
-            if (cell.glyph != "\u2580" && cell.glyph != "\u2584" && cell.glyph != "\u2588" && cell.glyph != " ") continue;
-            int top = cell.background, bottom = cell.background;
-            if (cell.glyph == "\u2580") top = cell.foreground;
-            else if (cell.glyph == "\u2584") bottom = cell.foreground;
-            else if (cell.glyph == "\u2588") top = bottom = cell.foreground;
-            differences.compare(column, 2 * row, subPixelColour(screen, layout, column, 2 * row), top);
-            differences.compare(column, 2 * row + 1, subPixelColour(screen, layout, column, 2 * row + 1), bottom);
+            const std::optional<BlockGlyph> glyph = blockGlyph(cell.glyph);
+            if (!glyph) continue;  // a character
+            // The sub-pixels of a cell that the picture's last row or column leaves over are black.
+            for (int i = 0; i < across * down; ++i) {
+                const int x = column * across + i % across, y = row * down + i / across;
+                const bool inside = x < layout.width && y < layout.height;
+                expectedCell[static_cast<std::size_t>(i)] = inside ? expected[static_cast<std::size_t>(y) * layout.width + x] : int{Black};
+                shownCell[static_cast<std::size_t>(i)] = glyph->lights(i % across, i / across, across, down) ? cell.foreground : cell.background;
+            }
+            compareCell(differences, column * across, row * down, expectedCell, shownCell);
         }
-    return differences.result("half-cells");
+    return differences.result("sub-pixels");
 }
 
 }  // namespace
 
 ::testing::AssertionResult showsScreen(const TerminalPicture& picture, const Screen& screen, PictureMode mode,
-                                       const TerminalSize& size)
+                                       const TerminalSize& size, std::optional<CellSymbols> symbols)
 {
     if (!picture.problems().empty()) return ::testing::AssertionFailure() << "decoding: " << picture.problems().front();
     switch (mode) {
     case PictureMode::kitty: return showsKitty(picture, screen, size);
     case PictureMode::sixel: return showsSixel(picture, screen, size);
-    case PictureMode::cells: return showsCells(picture, screen, size);
+    case PictureMode::cells: return showsCells(picture, screen, size, symbols);
     case PictureMode::none: break;
     }
     return ::testing::AssertionFailure() << "a picture in no mode shows nothing";
+}
+
+CellSymbols shownSymbols(const TerminalPicture& picture)
+{
+    CellSymbols finest = CellSymbols::halfBlocks;
+    for (int row = 0; row < picture.rows(); ++row)
+        for (int column = 0; column < picture.columns(); ++column) {
+            const std::optional<BlockGlyph> glyph = blockGlyph(picture.cell(column, row).glyph);
+            if (!glyph) continue;
+            if (glyph->down == 3) return CellSymbols::sextants;
+            if (glyph->across == 2) finest = CellSymbols::quadrants;
+        }
+    return finest;
+}
+
+std::vector<int> decodedSubPixels(const TerminalPicture& picture, const CellLayout& layout)
+{
+    std::vector<int> subPixels(static_cast<std::size_t>(layout.width) * layout.height, notABlock);
+    const int across = layout.across(), down = layout.down();
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = 0; x < layout.width; ++x) {
+            const TerminalPicture::Cell& cell = picture.cell(layout.column + x / across, layout.row + y / down);
+            const std::optional<BlockGlyph> glyph = blockGlyph(cell.glyph);
+            if (!glyph) continue;
+            subPixels[static_cast<std::size_t>(y) * layout.width + x] =
+                glyph->lights(x % across, y % down, across, down) ? cell.foreground : cell.background;
+        }
+    return subPixels;
+}
+
+std::vector<int> reducedSubPixels(const Screen& screen, const CellLayout& layout)
+{
+    std::vector<int> subPixels(static_cast<std::size_t>(layout.width) * layout.height);
+    for (int y = 0; y < layout.height; ++y)
+        for (int x = 0; x < layout.width; ++x) subPixels[static_cast<std::size_t>(y) * layout.width + x] = subPixelColour(screen, layout, x, y);
+    return subPixels;
 }
 
 }  // namespace dialclock::testing

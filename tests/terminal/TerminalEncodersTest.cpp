@@ -673,13 +673,14 @@ std::string blackTerminal(int columns, int rows)
 // own pixels did not change but whose colour did.
 TEST(CellRendererTest, AfterEveryPassTheCellsShowTheScreenAndItsText)
 {
+    for (const CellSymbols symbols : {CellSymbols::halfBlocks, CellSymbols::quadrants, CellSymbols::sextants})
     for (const TerminalSize& size : {TerminalSize{200, 60, 8, 16}, TerminalSize{80, 24, 8, 16}, TerminalSize{1000, 400, 8, 16},
                                      TerminalSize{7, 5, 8, 16}}) {
         std::mt19937 random(5);
         const auto below = [&random](int limit) { return static_cast<int>(random() % static_cast<unsigned>(limit)); };
         Screen screen;
         fillBox(screen, 0, 0, 639, 479, Blue);
-        CellRenderer renderer(cellLayout(size), size.columns, size.rows, CellColours::ansi16, false);
+        CellRenderer renderer(cellLayout(size, symbols), size.columns, size.rows, CellColours::ansi16, false);
         TerminalPicture picture(size.columns, size.rows, 8, 16);
         picture.feed(blackTerminal(size.columns, size.rows));
         picture.feed(renderer.render(screen, true));
@@ -697,52 +698,21 @@ TEST(CellRendererTest, AfterEveryPassTheCellsShowTheScreenAndItsText)
             }
             if (pass % 20 == 19) screen.text().clear();
             picture.feed(renderer.render(screen, false));
-            ASSERT_TRUE(testing::showsScreen(picture, screen, TerminalDisplay::Mode::cells, size))
-                << size.columns << " x " << size.rows << ", pass " << pass;
+            ASSERT_TRUE(testing::showsScreen(picture, screen, TerminalDisplay::Mode::cells, size, symbols))
+                << size.columns << " x " << size.rows << ", set " << static_cast<int>(symbols) << ", pass " << pass;
         }
     }
 }
 
-// The colour of a cell that is a space on its background: where its two sub-pixels differ, the
-// colour that covers fewest of the screen pixels under the whole cell, a text cell's pixels
-// counting as its background, the lowest index of equals.
-ColourIndex oneColourCell(const Screen& screen, const CellLayout& layout, int column, int row)
-{
-    const ColourIndex top = subPixelColour(screen, layout, column, 2 * row);
-    if (2 * row + 1 >= layout.height) return top;
-    if (subPixelColour(screen, layout, column, 2 * row + 1) == top) return top;
-    const SourceRange columns = sourceRange(column, layout.width, Screen::width);
-    const int first = sourceRange(2 * row, layout.height, Screen::height).first;
-    const int end = sourceRange(2 * row + 1, layout.height, Screen::height).end;
-    std::array<int, 16> counts{};
-    for (int y = first; y < end; ++y)
-        for (int x = columns.first; x < columns.end; ++x) {
-            ColourIndex colour = screen.pixel(x, y);
-            for (int textRow = 0; textRow < TextLayer::rows; ++textRow) {
-                const TextLayer::Cell& cell = screen.text().at(x / TextLayer::cellWidth, textRow);
-                if (cell.holdsText() && cell.pixelRow <= y && y < cell.pixelRow + TextLayer::cellHeight) {
-                    colour = cell.background;  // the upper of two bands that overlap
-                    break;
-                }
-            }
-            ++counts[colour];
-        }
-    int winner = 0;
-    for (int colour = 1; colour < 16; ++colour)
-        if (counts[colour] > 0 && (counts[winner] == 0 || counts[colour] < counts[winner])) winner = colour;
-    return static_cast<ColourIndex>(winner);
-}
-
 // Without block symbols every cell is a space, and a one-pixel line still wins the cells it
-// crosses: a yellow dot in the bottom half of cell (12, 6) (pixels 96-103 by 96-111), a red line
-// across the bottom halves of row 10.
+// crosses: a yellow dot in cell (12, 6) (pixels 96-103 by 96-111), a red line across row 10.
 TEST(CellRendererTest, WithoutBlockSymbolsACellIsASpaceOfTheColourThatWins)
 {
     Screen screen;
     fillBox(screen, 0, 0, 639, 479, Blue);
     screen.setPixel(98, 106, Yellow);
     fillBox(screen, 0, 170, 639, 170, LightRed);
-    CellRenderer renderer({0, 0, 80, 60}, 80, 31, CellColours::ansi16, false, false, TerminalCharacterSet("ANSI_X3.4-1968"));
+    CellRenderer renderer({0, 0, 80, 30, CellSymbols::spaces}, 80, 31, CellColours::ansi16, false, TerminalCharacterSet("ANSI_X3.4-1968"));
     const std::string out = renderer.render(screen, true);
     EXPECT_EQ(out.find_first_not_of("\x1b[;0123456789Hm "), std::string::npos) << "only spaces and colours";
     TerminalPicture picture(80, 31, 8, 16);
@@ -755,7 +725,7 @@ TEST(CellRendererTest, WithoutBlockSymbolsACellIsASpaceOfTheColourThatWins)
 
 // The randomised passes of the test above, without block symbols and with Czech letters in the
 // text, in ISO 8859-2 and in ASCII: after every pass each cell that holds no character is a space
-// of the colour that wins it, and no byte of 0x80 to 0x9F is ever written (none over 0x7F in ASCII).
+// of the colour that wins it by the sub-pixel rule, and no byte of 0x80 to 0x9F is ever written (none over 0x7F in ASCII).
 TEST(CellRendererTest, WithoutBlockSymbolsEveryPassShowsTheWinningColours)
 {
     for (const char* codeset : {"ISO-8859-2", "ANSI_X3.4-1968"})
@@ -767,8 +737,8 @@ TEST(CellRendererTest, WithoutBlockSymbolsEveryPassShowsTheWinningColours)
             const auto below = [&random](int limit) { return static_cast<int>(random() % static_cast<unsigned>(limit)); };
             Screen screen;
             fillBox(screen, 0, 0, 639, 479, Blue);
-            const CellLayout layout = cellLayout(size);
-            CellRenderer renderer(layout, size.columns, size.rows, CellColours::ansi16, false, false, characters);
+            const CellLayout layout = cellLayout(size, CellSymbols::spaces);
+            CellRenderer renderer(layout, size.columns, size.rows, CellColours::ansi16, false, characters);
             TerminalPicture picture(size.columns, size.rows, 8, 16);
             picture.playNotUtf8();
             picture.feed(blackTerminal(size.columns, size.rows));
@@ -794,7 +764,7 @@ TEST(CellRendererTest, WithoutBlockSymbolsEveryPassShowsTheWinningColours)
                     for (int column = 0; column < layout.width; ++column) {
                         const TerminalPicture::Cell& cell = picture.cell(layout.column + column, layout.row + row);
                         if (cell.glyph != " ") continue;  // a character of the text
-                        ASSERT_EQ(cell.background, oneColourCell(screen, layout, column, row))
+                        ASSERT_EQ(cell.background, subPixelColour(screen, layout, column, row))
                             << "cell " << column << ", " << row << " in pass " << pass;
                     }
             }

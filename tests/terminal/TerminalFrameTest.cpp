@@ -32,6 +32,7 @@ struct FrameCase {
     std::string colorTerm;
     Mode mode;
     bool insideTmux = false;
+    CellSymbols symbols = CellSymbols::quadrants;  // of cells
 };
 
 void PrintTo(const FrameCase& frameCase, std::ostream* out) { *out << frameCase.name; }
@@ -131,6 +132,9 @@ TEST_P(TerminalFrameTest, FirstFrameAndPartialUpdatesShowTheScreen)
 
     startUp(run.state);
     ASSERT_EQ(run.display.mode(), GetParam().mode);
+    if (GetParam().mode == Mode::cells) {
+        EXPECT_EQ(run.display.cellSymbols(), GetParam().symbols);
+    }
     run.state.hands.previousSecond = -1;
     drawRedrawPass(run.state, readClock(run.clock.now()));
     presentScreen(run.state);
@@ -155,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TerminalFrameTest,
                                            FrameCase{"sixel", TerminalKind::sixel, "", Mode::sixel},
                                            FrameCase{"plain16", TerminalKind::plain, "", Mode::cells},
                                            FrameCase{"plainTrueColour", TerminalKind::plain, "truecolor", Mode::cells},
+                                           FrameCase{"vte", TerminalKind::vte, "truecolor", Mode::cells, false, CellSymbols::sextants},
+                                           FrameCase{"tmux", TerminalKind::vte, "truecolor", Mode::cells, true},
                                            FrameCase{"silent", TerminalKind::silent, "", Mode::cells}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -202,14 +208,15 @@ TEST_P(TextAsCharactersTest, CaptionsAndBannerAreWrittenAsTextWithNoBlockOverThe
 }
 
 // Cells: 80 x 24 is a picture of 61 x 23 cells from column 9; 100 x 30 one of 77 x 29 from
-// column 11; 60 x 20 one of 51 x 19 from column 4. kitty 36 x 16 holds the screen reduced to
+// column 11; 60 x 20, a terminal that names itself not, one of quadrants 50.5 x 19 cells from
+// column 4, where the time's middle falls at column 4 + 25.25. kitty 36 x 16 holds the screen reduced to
 // 288 x 216 pixels, 36 x 13.5 cells; kitty 80 x 24 one of 490 x 368, 61.25 x 23 cells from
 // column 9, where the time's middle, screen x 320, falls at column 9 + 30.625 and its row at
 // 168 / 480 of 23 rows, the date's middle (440, 240) at column 9 + 42.1, row 11.5.
 INSTANTIATE_TEST_SUITE_P(Terminals, TextAsCharactersTest,
                          ::testing::Values(TextCase{"cells80x24", TerminalKind::plain, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80},
                                            TextCase{"cells100x30", TerminalKind::plain, {100, 30, 8, 16}, 46, 10, 59, 14, 10, 80},
-                                           TextCase{"cells60x20", TerminalKind::silent, {60, 20, 8, 16}, 26, 6, 34, 9, 0, 60},
+                                           TextCase{"cells60x20", TerminalKind::silent, {60, 20, 8, 16}, 25, 6, 34, 9, 0, 60},
                                            TextCase{"kitty36x16", TerminalKind::kitty, {36, 16, 8, 16}, 14, 4, 20, 6, 0, 36},
                                            TextCase{"kitty80x24", TerminalKind::kitty, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80},
                                            TextCase{"konsole80x24", TerminalKind::konsole, {80, 24, 8, 16}, 36, 8, 46, 11, 0, 80},

@@ -32,7 +32,7 @@ const std::vector<InputCase> inputCases = {
     {BYTES("\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?2026;2$y\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c"), {},
      {Kind::kittyGraphics, Kind::cellSize, Kind::modeReport, Kind::terminalName, Kind::primaryAttributes}},
     {BYTES("a\x1b[?63;1;2;4c" "b\x1b[?2;0;1000;1000S"), {"a", "b"}, {Kind::primaryAttributes, Kind::sixelGraphics}},
-    {BYTES("\x1b[4;480;640t\x1b[>1;2c"), {}, {Kind::textAreaSize, Kind::other}},
+    {BYTES("\x1b[4;480;640t\x1b[>1;2c"), {}, {Kind::textAreaSize, Kind::secondaryAttributes}},
     {BYTES("\xff\x80"), {"\xff", "\x80"}, {}},  // not UTF-8: each byte is a key, none lost
 };
 
@@ -146,11 +146,12 @@ TEST(TerminalCapabilitiesTest, NoKittyQueryWhereItWouldShowAsTextOrATitleAndEver
     struct Case {
         TerminalEnvironment environment;
         bool kittyQuery;
+        bool secondaryAttributes = true;  // the console's symbols are known without its name
     };
     const std::vector<Case> cases = {
         {{"xterm", "", false, false}, true},
         {{"xterm-kitty", "", false, false}, true},
-        {{"linux", "", false, false}, false},          // the console prints an APC as text
+        {{"linux", "", false, false}, false, false},   // the console prints an APC as text
         {{"xterm-256color", "", true, false}, false},  // tmux, TMUX set, its TERM overridden
         {{"tmux-256color", "", false, false}, false},
         {{"xterm", "", false, true}, false},           // GNU screen, STY set
@@ -159,6 +160,7 @@ TEST(TerminalCapabilitiesTest, NoKittyQueryWhereItWouldShowAsTextOrATitleAndEver
     for (const Case& c : cases) {
         const std::string queries = capabilityQueries(c.environment);
         EXPECT_EQ(queries.find("\x1b_G") != std::string::npos, c.kittyQuery) << c.environment.term;
+        EXPECT_EQ(queries.find("\x1b[>c") != std::string::npos, c.secondaryAttributes) << c.environment.term;
         EXPECT_TRUE(queries.ends_with("\x1b[c")) << c.environment.term;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "BlockGlyphs.h"
 #include "PngDecoding.h"
 
 #include <zlib.h>
@@ -248,7 +249,7 @@ void TerminalPicture::glyph(std::string_view text)
 {
     if (column_ < columns_ && row_ < rows_) {
         Cell& cell = cells_[static_cast<std::size_t>(row_) * columns_ + column_];
-        const bool block = text == "\u2580" || text == "\u2584" || text == "\u2588";
+        const bool block = text != " " && blockGlyph(text);
         cell = {std::string(text), foreground_, background_, cell.blocksWritten + (block ? 1 : 0)};
     }
     if (column_ < columns_) ++column_;

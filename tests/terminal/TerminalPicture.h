@@ -51,7 +51,7 @@ public:
         std::string glyph = " ";
         int foreground = -1;  // a palette index, -1 for the default, -2 for none of the palette
         int background = -1;
-        int blocksWritten = 0;  // half or full blocks written here, whatever came after
+        int blocksWritten = 0;  // block symbols written here, whatever came after
     };
     struct KittyImage {
         int width = 0;
@@ -65,6 +65,8 @@ public:
         std::vector<std::uint8_t> rgb;
     };
 
+    int columns() const { return columns_; }
+    int rows() const { return rows_; }
     const Cell& cell(int column, int row) const { return cells_[static_cast<std::size_t>(row) * columns_ + column]; }
     int sixelPixel(int x, int y) const { return canvas_[static_cast<std::size_t>(y) * canvasWidth_ + x]; }
     const std::map<int, KittyImage>& kittyImages() const { return images_; }

@@ -45,6 +45,9 @@ std::vector<TerminalPlayer::Reply> TerminalPlayer::repliesOf(TerminalKind kind) 
                 {"\x1b[?2;1;0S", windowLimit},
                 {"\x1b[>0q", fixed("\x1bP>|foot(1.13.1)\x1b\\")},
                 {"\x1b[c", fixed("\x1b[?62;4;22c")}};
+    case TerminalKind::vte:
+        // VTE 0.70 names itself only in its secondary attributes.
+        return {{"\x1b[>c", fixed("\x1b[>65;7006;1c")}, {"\x1b[c", fixed("\x1b[?65;1;9c")}};
     case TerminalKind::plain: return {{"\x1b[c", fixed("\x1b[?62;22c")}};
     case TerminalKind::silent: return {};
     }

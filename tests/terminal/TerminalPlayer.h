@@ -14,7 +14,7 @@ namespace dialclock::testing {
 // graphics protocol without its frame editing; `sixelWindowLimit` reports its window's pixels as
 // the sixel limit, as foot does.
 // sixel plays xterm; sixelUnnamed the same without telling its name.
-enum class TerminalKind { kitty, konsole, sixel, sixelUnnamed, sixelWindowLimit, plain, silent };
+enum class TerminalKind { kitty, konsole, sixel, sixelUnnamed, sixelWindowLimit, vte, plain, silent };
 
 // The text area of a played terminal.
 struct PlayedSize {
