@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ShellCommands.h"
 #include "DialShape.h"
 #include "RealTerminal.h"
 
@@ -25,36 +26,8 @@ constexpr double boundSeconds = 60;
 const std::string banner = "Ručičkové hodiny: místní čas a dnešní datum.";
 const FakedClock stillClock{"2024-01-09 12:34:50", 0};
 
-std::string output(const std::string& command)
-{
-    std::string text;
-    if (FILE* in = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, got);
-        pclose(in);
-    }
-    return text;
-}
-
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The clock's command as one line for a shell, in a UTF-8 locale.
-std::string shellLine()
-{
-    std::string line = "exec env LC_ALL=C.UTF-8";
-    for (const auto& word : clockCommand(stillClock)) {
-        std::string quoted;
-        for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        line += " '" + quoted + "'";
-    }
-    return line;
-}
+std::string shellLine() { return "exec env LC_ALL=C.UTF-8" + quotedWords(clockCommand(stillClock)); }
 
 // How many of the text's characters are quadrants (U+2596 to U+259F) and sextants (U+1FB00 to
 // U+1FB3B).
@@ -164,12 +137,12 @@ TEST_P(CellTerminalsTest, ShowTheFinestSymbolsTheyDrawTheTextsAsCharactersAndARo
         const std::filesystem::path& home;
         ~TmuxEnd()
         {
-            if (cells.multiplexed) output("tmux -S '" + (home / "tmux.socket").string() + "' kill-server 2>/dev/null");
+            if (cells.multiplexed) commandOutput("tmux -S '" + (home / "tmux.socket").string() + "' kill-server 2>/dev/null");
         }
     } tmuxEnd{cells, home};
     // What the program wrote, or what tmux holds of the pane.
     const auto written = [&] {
-        if (cells.multiplexed) return output("tmux -S '" + (home / "tmux.socket").string() + "' capture-pane -p 2>/dev/null");
+        if (cells.multiplexed) return commandOutput("tmux -S '" + (home / "tmux.socket").string() + "' capture-pane -p 2>/dev/null");
         return fileText(home / "typescript");
     };
 

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ShellCommands.h"
 #include "CaptionReader.h"
 #include "DialShape.h"
 #include "RealTerminal.h"
@@ -46,32 +47,6 @@ std::string describe(const ShownPicture& picture)
     return "reduced to " + std::to_string(picture.width) + " x " + std::to_string(picture.height) + place;
 }
 
-std::string output(const std::string& command)
-{
-    std::string text;
-    if (FILE* in = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, got);
-        pclose(in);
-    }
-    return text;
-}
-
-std::string quoted(const std::vector<std::string>& words)
-{
-    std::string line;
-    for (const auto& word : words) line += " '" + word + "'";
-    return line;
-}
-
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // How a terminal gives back the text on its screen: the options that open the way, the command
 // that runs the clock, and the reading. No reading where the terminal offers none.
 struct TextReading {
@@ -86,7 +61,7 @@ TextReading kittyRemoteControl()
 {
     const std::string socket = "unix:@dialclock-kitty-" + std::to_string(getpid());
     return {{"-o", "allow_remote_control=yes", "--listen-on", socket}, plainClock(),
-            [socket](const RealTerminal&) { return output("kitty @ --to " + socket + " get-text 2>&1"); }};
+            [socket](const RealTerminal&) { return commandOutput("kitty @ --to " + socket + " get-text 2>&1"); }};
 }
 
 // The screen's copy in `file` once it holds the bottom row, the banner's; `ask` asks for it again
@@ -112,7 +87,7 @@ TextReading xtermPrinter()
 {
     return {{"-xrm", "XTerm*printerCommand: cat > screen.txt", "-xrm", "XTerm*printAttributes: 0"},
             [](const std::filesystem::path& home) {
-                return std::vector<std::string>{"sh", "-c", "tty > '" + (home / "tty.txt").string() + "' && exec" + quoted(clockCommand(stillClock))};
+                return std::vector<std::string>{"sh", "-c", "tty > '" + (home / "tty.txt").string() + "' && exec" + quotedWords(clockCommand(stillClock))};
             },
             [](const RealTerminal& terminal) {
                 const auto home = terminal.desktop().home();

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ShellCommands.h"
 #include "DialShape.h"
 #include "RealTerminal.h"
 
@@ -26,17 +27,6 @@ const std::string banner = "Ručičkové hodiny: místní čas a dnešní datum.
 const std::regex timeCaption("12:[34][0-9]:[0-5][0-9]");
 const std::string dateCaption = "09.01.2024";
 const std::string prompt = "clock-test$";  // the shell's PS1, less the space a copy trims
-
-std::string output(const std::string& command)
-{
-    std::string text;
-    if (FILE* in = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, got);
-        pclose(in);
-    }
-    return text;
-}
 
 bool waitUntil(const std::function<bool()>& done, double seconds)
 {
@@ -91,12 +81,12 @@ std::string lowBytes(const std::string& utf8)
 
 std::string tmuxCall(const RealTerminal& terminal, const std::string& arguments)
 {
-    return output("tmux -S '" + (terminal.desktop().home() / "tmux.socket").string() + "' " + arguments + " 2>/dev/null");
+    return commandOutput("tmux -S '" + (terminal.desktop().home() / "tmux.socket").string() + "' " + arguments + " 2>/dev/null");
 }
 
 std::string screenCall(const RealTerminal& terminal, const std::string& arguments)
 {
-    return output("SCREENDIR='" + (terminal.desktop().home() / "screens").string() + "' screen -S clock " + arguments +
+    return commandOutput("SCREENDIR='" + (terminal.desktop().home() / "screens").string() + "' screen -S clock " + arguments +
                   " 2>/dev/null");
 }
 
@@ -148,7 +138,7 @@ const Multiplexer& gnuScreen()
 std::string xtermTitle(const RealTerminal& terminal)
 {
     const std::string display = "DISPLAY=" + terminal.desktop().display();
-    return output(display + " xdotool search --classname xterm getwindowname %@ 2>/dev/null");
+    return commandOutput(display + " xdotool search --classname xterm getwindowname %@ 2>/dev/null");
 }
 
 class MultiplexerTest : public ::testing::TestWithParam<const Multiplexer*> {

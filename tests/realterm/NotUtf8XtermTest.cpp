@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ShellCommands.h"
 #include "RealTerminal.h"
 
 namespace dialclock::testing {
@@ -35,19 +36,6 @@ TerminalKind plainXterm()
     return kind;
 }
 
-std::string quoted(const std::vector<std::string>& words)
-{
-    std::string line;
-    for (const auto& word : words) line += " '" + word + "'";
-    return line;
-}
-
-std::string fileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool waitUntil(const std::function<bool()>& done, double seconds)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
@@ -68,7 +56,7 @@ protected:
             // After the clock: the tab stops as xterm reports them, read within two seconds.
             std::ofstream script(home / "clock.sh");
             script << "printf 'before the clock\\n'\n"
-                   << quoted(clockCommand(FakedClock{})) << "\n"
+                   << quotedWords(clockCommand(FakedClock{})) << "\n"
                    << "stty -echo -icanon min 0 time 20\n"
                    << "printf '\\033[2$w'\n"
                    << "dd bs=1 count=200 2>/dev/null > tabs.txt\n"

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackXDisplay.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -102,19 +104,8 @@ int main(int argc, char** argv)
     }
     const std::string serverPath = argv[1];
     const std::chrono::milliseconds delay(std::stoi(argv[2]));
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int listener = dialclock::testing::listenAsLoopbackXDisplay();
     if (listener < 0) return 1;
-    int number = 100;
-    for (; number < 200; ++number) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
-    }
-    if (number == 200 || listen(listener, 8) != 0) return 1;
-    std::printf("%d\n", number);
-    std::fflush(stdout);
 
     const auto end = Clock::now() + lifetime;
     for (int served = 0; served < maximumConnections && Clock::now() < end;) {

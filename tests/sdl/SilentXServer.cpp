@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackXDisplay.h"
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -108,19 +110,8 @@ void serve(int connection, std::string mode)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "silent";
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    const int listener = dialclock::testing::listenAsLoopbackXDisplay();
     if (listener < 0) return 1;
-    int number = 100;
-    for (; number < 200; ++number) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(6000 + number));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) break;
-    }
-    if (number == 200 || listen(listener, 8) != 0) return 1;
-    std::printf("%d\n", number);
-    std::fflush(stdout);
     for (;;) {
         const int connection = accept(listener, nullptr, nullptr);
         // Kept open until the server is killed.
