@@ -325,6 +325,7 @@ void TerminalDisplay::changedPicture(std::string& out)
             appendSixelPatch(out, firstColumn, firstRow, endColumn, endRow, !sixelSent_.empty());
             imagedCells_.push_back({pixels_.column + firstColumn, pixels_.row + firstRow, endColumn - firstColumn, endRow - firstRow});
         }
+        noteDamageSent();
         break;
     }
     case Mode::cells: cells_->render(*screen_, false, out); break;
@@ -744,15 +745,17 @@ void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int fi
             line[x] = sourceX < Screen::width ? row[static_cast<std::size_t>(sourceX)] : ColourIndex{Black};
         }
     }
-    if (damagedOnly) noteSentPixels(image, left, top, capabilities_.keepsPixelsUnderSixels());
+    if (damagedOnly && capabilities_.keepsPixelsUnderSixels()) leaveUnchangedPixels(image, left, top);
     appendCursorMove(out, pixels_.column + firstColumn, pixels_.row + firstRow);
     appendSixel(out, image);
 }
 
-// Notes the damaged screen pixels under a patch as sent and, when `leaveUnchanged`, marks the
-// pixels of the patch whose screen pixels are as last sent `unpainted`. Only damaged screen pixels
-// can differ; each screen row is looked at once, however many lines of the patch it makes.
-void TerminalDisplay::noteSentPixels(IndexImage& image, int left, int top, bool leaveUnchanged)
+// Marks the pixels of the patch whose screen pixels are as last sent `unpainted`, for a terminal
+// that keeps what lies under a sixel image. Only damaged screen pixels can differ; each screen row
+// is looked at once, however many lines of the patch it makes. What was sent is the screen as it
+// was before this pass, noted only after its last patch (noteDamageSent): where a cell edge cuts
+// through an enlarged pixel, its parts lie in two patches, and the second must paint its part too.
+void TerminalDisplay::leaveUnchangedPixels(IndexImage& image, int left, int top) const
 {
     const int scale = pixels_.scale;
     const int firstSource = left / scale;
@@ -761,32 +764,42 @@ void TerminalDisplay::noteSentPixels(IndexImage& image, int left, int top, bool 
         const int sourceY = (top + y) / scale;
         ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
         if (sourceY >= Screen::height) {
-            if (leaveUnchanged) std::fill(line, line + image.width, unpainted);  // black below the screen, as sent
+            std::fill(line, line + image.width, unpainted);  // black below the screen, as sent
             continue;
         }
         if (y > 0 && (top + y - 1) / scale == sourceY) {
-            if (leaveUnchanged) std::copy(line - image.width, line, line);
+            std::copy(line - image.width, line, line);
             continue;
         }
         const Damage::Span& damaged = screen_->damage().row(sourceY);
         const int first = std::max(firstSource, damaged.first);
         const int end = std::max(first, std::min(endSource, damaged.last + 1));
         const ColourIndex* now = screen_->row(sourceY).data();
-        ColourIndex* sent = sixelSent_.data() + static_cast<std::size_t>(sourceY) * Screen::width;
+        const ColourIndex* sent = sixelSent_.data() + static_cast<std::size_t>(sourceY) * Screen::width;
         // The patch's pixels of screen column x: the image columns x * scale - left onwards.
         const auto pixelsOf = [&](int x) { return std::clamp(x * scale - left, 0, image.width); };
-        if (leaveUnchanged) {
-            std::fill(line, line + pixelsOf(first), unpainted);
-            std::fill(line + pixelsOf(end), line + image.width, unpainted);
-        }
+        std::fill(line, line + pixelsOf(first), unpainted);
+        std::fill(line + pixelsOf(end), line + image.width, unpainted);
         for (int x = first; x < end; ++x) {
-            if (now[x] != sent[x]) {
-                sent[x] = now[x];
-            } else if (leaveUnchanged) {
-                if (scale == 1) line[x - left] = unpainted;
-                else std::fill(line + pixelsOf(x), line + pixelsOf(x + 1), unpainted);
-            }
+            if (now[x] != sent[x]) continue;
+            if (scale == 1) line[x - left] = unpainted;
+            else std::fill(line + pixelsOf(x), line + pixelsOf(x + 1), unpainted);
         }
+    }
+}
+
+// The damaged screen pixels as the patches of this pass sent them.
+void TerminalDisplay::noteDamageSent()
+{
+    if (sixelSent_.empty()) return;
+    const Damage& damage = screen_->damage();
+    for (int y = std::max(0, damage.top()); y <= std::min(Screen::height - 1, damage.bottom()); ++y) {
+        const Damage::Span& damaged = damage.row(y);
+        if (damaged.empty()) continue;
+        const int first = std::max(0, damaged.first), end = std::min(Screen::width, damaged.last + 1);
+        if (first < end)
+            std::copy(screen_->row(y).begin() + first, screen_->row(y).begin() + end,
+                      sixelSent_.begin() + static_cast<std::ptrdiff_t>(y) * Screen::width + first);
     }
 }
 

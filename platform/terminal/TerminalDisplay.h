@@ -90,7 +90,8 @@ private:
     // patch of what changed, whose unchanged pixels stay as the terminal shows them where it
     // keeps them.
     void appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow, bool damagedOnly = false);
-    void noteSentPixels(IndexImage& image, int left, int top, bool leaveUnchanged);
+    void leaveUnchangedPixels(IndexImage& image, int left, int top) const;
+    void noteDamageSent();
     void rememberSentScreen();
     void send(std::string_view frame);
     bool flushOutput();

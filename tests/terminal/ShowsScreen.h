@@ -18,4 +18,7 @@ using PictureMode = TerminalDisplay::Mode;
 ::testing::AssertionResult showsScreen(const TerminalPicture& picture, const Screen& screen, PictureMode mode,
                                        const TerminalSize& size);
 
+// The sixel canvas shows `screen` enlarged by the layout's scale, nearest neighbour, at its place.
+::testing::AssertionResult showsEnlargedSixel(const TerminalPicture& picture, const Screen& screen, const PixelLayout& layout);
+
 }  // namespace dialclock::testing

@@ -476,6 +476,47 @@ TEST(TerminalDisplayTest, SixelPatchesLeaveUnchangedPixelsOnlyWhereTheTerminalKe
 #endif
 }
 
+// Cells 13 pixels high cut through enlarged pixels at every scale but 13's multiples, so an
+// enlarged pixel's rows can lie in two patches of one pass; each must paint its part.
+TEST(TerminalDisplayTest, EnlargedSixelPatchesOnOddCellHeightsLeaveNothingStale)
+{
+#ifndef DIALCLOCK_HAVE_LIBSIXEL
+    GTEST_SKIP() << "libsixel is needed to decode sixel";
+#else
+    for (int scale = 1; scale <= 9; ++scale) {
+        PlayedSize size{(Screen::width * scale + 5) / 6 + 1, (Screen::height * scale + 12) / 13 + 2, 6, 13, Screen::width * scale};
+        ClockOnTerminal run(FrameCase{"", TerminalKind::sixel, "", Mode::sixel}, size);
+        // Each frame taken whole before the next: a frame the terminal is still taking makes the
+        // next one whole, which would hide what a patch leaves.
+        const auto sent = [&run] {
+            const auto deadline = std::chrono::steady_clock::now() + 30s;
+            for (std::size_t before = 0; std::chrono::steady_clock::now() < deadline;) {
+                for (int turn = 0; turn < 3; ++turn) run.display.idle(20ms);
+                const std::size_t now = run.player.outputSize();
+                if (now == before && run.player.outputEndsWith("\x1b[H")) return true;
+                before = now;
+            }
+            return false;
+        };
+        startUp(run.state);
+        run.state.hands.previousSecond = -1;
+        drawRedrawPass(run.state, readClock(run.clock.now()));
+        presentScreen(run.state);
+        ASSERT_TRUE(sent());
+        const std::size_t firstFrame = run.player.outputSize();
+        for (int second = 0; second < 7; ++second) {
+            run.nextSecond();
+            ASSERT_TRUE(sent()) << "second " << second;
+        }
+        ASSERT_EQ(run.player.output().find("\x1b[0;40m\x1b[2J", firstFrame), std::string::npos) << "only patches after the first";
+        ASSERT_EQ(run.display.mode(), Mode::sixel);
+        ASSERT_EQ(run.display.pixels().scale, scale);
+        EXPECT_TRUE(showsEnlargedSixel(run.decoded(), *run.screen, run.display.pixels())) << "scale " << scale;
+        run.display.restoreStartMode();
+    }
+#endif
+}
+
 TEST(TerminalDisplayTest, KeysTypedDuringTheQueriesAreKeptAndRepliesAreNot)
 {
     TerminalPlayer player(TerminalKind::plain);

@@ -22,6 +22,9 @@ std::vector<TerminalPlayer::Reply> TerminalPlayer::repliesOf(TerminalKind kind) 
     auto windowLimit = [](const PlayedSize& size) {
         return "\x1b[?2;0;" + std::to_string(size.columns * size.cellWidth) + ';' + std::to_string(size.rows * size.cellHeight) + 'S';
     };
+    auto sixelLimit = [](const PlayedSize& size) {
+        return "\x1b[?2;0;" + std::to_string(size.sixelLimit) + ';' + std::to_string(size.sixelLimit) + 'S';
+    };
     switch (kind) {
     case TerminalKind::kitty:
         return {{"\x1b_Gi=31", fixed("\x1b_Gi=31;OK\x1b\\")},
@@ -35,11 +38,11 @@ std::vector<TerminalPlayer::Reply> TerminalPlayer::repliesOf(TerminalKind kind) 
                 {"\x1b[>0q", fixed("\x1bP>|Konsole 22.12.3\x1b\\")},
                 {"\x1b[c", fixed("\x1b[?62;22c")}};
     case TerminalKind::sixel:
-        return {{"\x1b[?2;1;0S", fixed("\x1b[?2;0;1000;1000S")},
+        return {{"\x1b[?2;1;0S", sixelLimit},
                 {"\x1b[>0q", fixed("\x1bP>|XTerm(379)\x1b\\")},
                 {"\x1b[c", fixed("\x1b[?63;1;2;4;6;9;15;16;22;28c")}};
     case TerminalKind::sixelUnnamed:
-        return {{"\x1b[?2;1;0S", fixed("\x1b[?2;0;1000;1000S")}, {"\x1b[c", fixed("\x1b[?63;1;2;4;6;9;15;16;22;28c")}};
+        return {{"\x1b[?2;1;0S", sixelLimit}, {"\x1b[c", fixed("\x1b[?63;1;2;4;6;9;15;16;22;28c")}};
     case TerminalKind::sixelWindowLimit:
         return {{"\x1b[16t", cellSize},
                 {"\x1b[?2;1;0S", windowLimit},
@@ -127,6 +130,18 @@ std::string TerminalPlayer::output() const
 {
     std::lock_guard lock(mutex_);
     return output_;
+}
+
+bool TerminalPlayer::outputEndsWith(std::string_view text) const
+{
+    std::lock_guard lock(mutex_);
+    return std::string_view(output_).ends_with(text);
+}
+
+std::size_t TerminalPlayer::outputSize() const
+{
+    std::lock_guard lock(mutex_);
+    return output_.size();
 }
 
 bool TerminalPlayer::waitFor(const std::string& text, std::chrono::milliseconds limit) const

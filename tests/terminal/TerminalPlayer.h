@@ -6,6 +6,7 @@
 #include <vector>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace dialclock::testing {
@@ -22,6 +23,7 @@ struct PlayedSize {
     int rows = 45;
     int cellWidth = 8;
     int cellHeight = 16;
+    int sixelLimit = 1000;  // the largest sixel image across and down that xterm's kinds report
 };
 
 // The far end of a pseudo-terminal, playing a terminal: it reads everything the program writes,
@@ -54,6 +56,8 @@ public:
 
     void type(const std::string& bytes);
     std::string output() const;
+    bool outputEndsWith(std::string_view text) const;
+    std::size_t outputSize() const;
     // Waits until `text` has been written, or `limit` has passed.
     bool waitFor(const std::string& text, std::chrono::milliseconds limit) const;
     // Waits until nothing has been written for `quiet`.
