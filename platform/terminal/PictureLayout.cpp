@@ -13,7 +13,14 @@ int ceilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 // Sizes past these come from a terminal that is wrong about itself: a picture built on them would
 // not fit in memory.
 constexpr int largestCellPixels = 1024;
-constexpr int largestPictureScale = 16;
+// The largest screens made are 8K (7680 x 4320): 4320 rows hold the screen's 480 nine times. A
+// larger picture would be larger than any screen that could show it, and cost the square of its
+// scale in memory, bytes written and time.
+constexpr int largestPictureScale = 9;
+
+// The largest half-block picture's cells: a sub-pixel a screen pixel, and the row below it.
+constexpr int largestCellColumns = Damage::width;
+constexpr int largestCellRows = Damage::height / 2 + 1;
 
 }  // namespace
 
@@ -86,6 +93,24 @@ CellLayout cellLayout(const TerminalSize& size)
     layout.column = std::max(0, (size.columns - layout.width) / 2);
     layout.row = std::max(0, (size.rows - 1 - layout.rows()) / 2);
     return layout;
+}
+
+CellWindow cellWindow(const TerminalSize& size)
+{
+    CellWindow window;
+    window.size = size;
+    window.size.columns = std::clamp(size.columns, 1, largestCellColumns);
+    window.size.rows = std::clamp(size.rows, 1, largestCellRows);
+    window.column = std::max(0, (size.columns - window.size.columns) / 2);
+    window.row = std::max(0, (size.rows - window.size.rows) / 2);
+    return window;
+}
+
+Rect pictureSurroundings(const TerminalSize& size, int columns, int rows)
+{
+    const int width = std::clamp(std::max(columns, largestCellColumns), 0, std::max(0, size.columns));
+    const int height = std::clamp(std::max(rows, largestCellRows), 0, std::max(0, size.rows));
+    return {(size.columns - width) / 2, (size.rows - height) / 2, width, height};
 }
 
 }  // namespace dialclock

@@ -124,6 +124,18 @@ PlayedSize TerminalPlayer::size() const
     return size_;
 }
 
+void TerminalPlayer::countOnly()
+{
+    std::lock_guard lock(mutex_);
+    countOnly_ = true;
+}
+
+std::size_t TerminalPlayer::bytesWritten() const
+{
+    std::lock_guard lock(mutex_);
+    return bytesWritten_;
+}
+
 void TerminalPlayer::type(const std::string& bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size()); }
 
 std::string TerminalPlayer::output() const
@@ -207,7 +219,9 @@ void TerminalPlayer::readLoop()
             continue;
         }
         drained_ = false;
+        bytesWritten_ += static_cast<std::size_t>(got);
         output_.append(buffer, static_cast<std::size_t>(got));
+        if (constexpr std::size_t tail = 4096; countOnly_ && output_.size() > 2 * tail) output_.erase(0, output_.size() - tail);
         lastOutput_ = std::chrono::steady_clock::now();
         seen.append(buffer, static_cast<std::size_t>(got));
         // Each query is answered every time it comes, in the order of the list, which ends with
@@ -220,6 +234,13 @@ void TerminalPlayer::readLoop()
             }
         for (Reply& reply : replies_)
             if (seen.size() >= reply.query.size()) reply.searchedTo = std::max(reply.searchedTo, seen.size() - reply.query.size() + 1);
+        if (countOnly_) {
+            // Only what a query cut by the next read can start in is kept.
+            std::size_t keep = seen.size();
+            for (const Reply& reply : replies_) keep = std::min(keep, reply.searchedTo);
+            seen.erase(0, keep);
+            for (Reply& reply : replies_) reply.searchedTo -= keep;
+        }
     }
 }
 

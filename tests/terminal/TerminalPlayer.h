@@ -54,6 +54,11 @@ public:
     void resize(PlayedSize size);
     PlayedSize size() const;
 
+    // From now on what the program writes is counted, and only its last few kilobytes kept in
+    // output(): for a terminal so large that its output would not fit. Queries are still answered.
+    void countOnly();
+    std::size_t bytesWritten() const;
+
     void type(const std::string& bytes);
     std::string output() const;
     bool outputEndsWith(std::string_view text) const;
@@ -86,6 +91,8 @@ private:
     std::chrono::steady_clock::time_point lastOutput_;
     bool stop_ = false;
     bool paused_ = false;
+    bool countOnly_ = false;
+    std::size_t bytesWritten_ = 0;
     std::thread reader_;
 };
 
