@@ -10,9 +10,18 @@ namespace {
 
 int ceilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
-// Sizes past these come from a terminal that is wrong about itself: a picture built on them would
-// not fit in memory.
+// Sizes past these come from a terminal that is wrong about itself, or from a window's pixels
+// that wrapped past 65,535 (a cell of 10,000 x 10,000 cells of 8 x 16 pixels comes out 1 x 2): a
+// picture built on them would not fit in memory, or cover millions of cells. No font is smaller.
 constexpr int largestCellPixels = 1024;
+constexpr int smallestCellWidth = 4;
+constexpr int smallestCellHeight = 6;
+
+bool believable(const TerminalSize& size)
+{
+    return size.cellWidth >= smallestCellWidth && size.cellHeight >= smallestCellHeight && size.cellWidth <= largestCellPixels &&
+           size.cellHeight <= largestCellPixels;
+}
 // The largest screens made are 8K (7680 x 4320): 4320 rows hold the screen's 480 nine times. A
 // larger picture would be larger than any screen that could show it, and cost the square of its
 // scale in memory, bytes written and time.
@@ -26,8 +35,7 @@ constexpr int largestCellRows = Damage::height / 2 + 1;
 
 std::optional<PixelLayout> pixelLayout(const TerminalSize& size, int largestScale)
 {
-    if (size.cellWidth <= 0 || size.cellHeight <= 0) return std::nullopt;
-    if (size.cellWidth > largestCellPixels || size.cellHeight > largestCellPixels) return std::nullopt;
+    if (!believable(size)) return std::nullopt;
     const int usableRows = size.rows - 1;
     const std::int64_t fitting = std::min(std::int64_t{size.columns} * size.cellWidth / Damage::width,
                                           std::int64_t{usableRows} * size.cellHeight / Damage::height);
@@ -48,8 +56,7 @@ std::optional<PixelLayout> pixelLayout(const TerminalSize& size, int largestScal
 std::optional<PixelLayout> reducedPixelLayout(const TerminalSize& size, int largestWidth, int largestHeight)
 {
     constexpr int smallestWidth = 64;
-    if (size.cellWidth <= 0 || size.cellHeight <= 0) return std::nullopt;
-    if (size.cellWidth > largestCellPixels || size.cellHeight > largestCellPixels) return std::nullopt;
+    if (!believable(size)) return std::nullopt;
     std::int64_t width = std::int64_t{size.columns} * size.cellWidth;
     std::int64_t height = std::int64_t{size.rows - 1} * size.cellHeight;
     if (largestWidth > 0) width = std::min<std::int64_t>(width, largestWidth);

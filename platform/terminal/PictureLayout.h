@@ -35,7 +35,8 @@ struct PixelLayout {
     friend bool operator==(const PixelLayout&, const PixelLayout&) = default;
 };
 
-// Nothing when the pixel sizes are unknown or the picture does not fit even at scale 1.
+// Nothing when the pixel sizes are unknown or past belief (a cell smaller than 4 x 6 or larger
+// than 1024 pixels), or the picture does not fit even at scale 1.
 // `largestScale` caps the scale where the terminal limits an image's size (0: no limit).
 std::optional<PixelLayout> pixelLayout(const TerminalSize& size, int largestScale = 0);
 

@@ -570,6 +570,8 @@ TEST(PictureLayoutTest, HugeTerminalsGetTheLargestUsefulPictureCentred)
         {{1000, 1000, 1024, 1024}, PixelLayout{9, 497, 497, 6, 5, 1024, 1024}, {180, 379, {640, 241, 1024, 1024}}},
         {{700, 100, 0, 0}, std::nullopt, {30, 0, {640, 100, 0, 0}}},
         {{1, 1, 8, 16}, std::nullopt, {0, 0, {1, 1, 8, 16}}},
+        // 80,000 x 160,000 pixels, wrapped past 65,535 into 14,464 x 28,928: cells of 1 x 2.
+        {{10000, 10000, 1, 2}, std::nullopt, {4680, 4879, {640, 241, 1, 2}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pixelLayout(c.size), c.pixels) << c.size.columns << " x " << c.size.rows;

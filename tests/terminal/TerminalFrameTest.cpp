@@ -665,6 +665,8 @@ TEST(TerminalDisplayTest, AHugeTerminalWritesNoMoreThanTheLargestPictureNeeds)
         {TerminalKind::plain, {65535, 65535, 0, 0}, {640, 241, 0, 0}, Mode::cells},
         {TerminalKind::kitty, {10000, 10000, 8, 16}, {720, 271, 8, 16}, Mode::kitty},
         {TerminalKind::sixelWindowLimit, {10000, 10000, 8, 16}, {720, 271, 8, 16}, Mode::sixel},
+        // xterm tells its cells' pixels only in the window's, which wrap past 65,535.
+        {TerminalKind::sixel, {10000, 10000, 8, 16, 10000}, {640, 241, 0, 0}, Mode::cells},
     };
     for (const Case& c : cases) {
         const std::size_t largest = bytesOfFourSeconds(c.kind, c.largest, c.mode);
