@@ -186,6 +186,10 @@ CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int te
       samples_(static_cast<std::size_t>(layout.width) * layout.height, Black),
       nearText_(static_cast<std::size_t>(layout.width) * layout.height, 0)
 {
+    // Room for a character on every text cell in both lists, which swap: a whole picture, sent
+    // again now and then, places them all without allocating.
+    for (auto* characters : {&characters_, &placed_}) characters->reserve(TextLayer::columns * TextLayer::rows);
+    for (auto* sources : {&sources_, &placedSources_}) sources->reserve(TextLayer::columns * TextLayer::rows);
     for (int x = 0; x < layout.width; ++x) sourceColumns_.push_back(sourceRange(x, layout.width, Screen::width));
     for (int y = 0; y < layout.height; ++y) sourceRows_.push_back(sourceRange(y, layout.height, Screen::height));
     // Sub-pixels may share a screen pixel when the layout is larger than the screen.
@@ -501,7 +505,8 @@ void CellRenderer::show(const Cell& cell, int terminalColumn, int terminalRow, s
     Cell& shown = shown_[indexOf(terminalColumn, terminalRow)];
     if (cell == shown) return;
     shown = cell;
-    if (terminalRow != cursorRow_ || terminalColumn != cursorColumn_) appendCursorMove(out, terminalColumn, terminalRow);
+    if (terminalRow != cursorRow_ || terminalColumn != cursorColumn_)
+        appendCursorMove(out, originColumn_ + terminalColumn, originRow_ + terminalRow);
     appendCell(cell, out);
     cursorRow_ = terminalRow;
     cursorColumn_ = terminalColumn + 1;

@@ -62,6 +62,12 @@ public:
     void render(const Screen& screen, bool everything, std::string& out);
 
     const CellLayout& layout() const { return layout_; }
+    // Where its first column and row stand on the terminal, when it is given a part of one.
+    void placeAt(int column, int row)
+    {
+        originColumn_ = column;
+        originRow_ = row;
+    }
 
 private:
     struct Cell {
@@ -106,6 +112,8 @@ private:
     CellLayout layout_;
     int terminalColumns_;
     int terminalRows_;
+    int originColumn_ = 0;
+    int originRow_ = 0;
     CellColours colours_;
     bool noBrightBackgrounds_;
     TerminalCharacterSet characterSet_;

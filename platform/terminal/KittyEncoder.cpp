@@ -29,7 +29,11 @@ void appendKey(std::string& out, std::string_view name, int value)
 // `out` becomes `bytes` in base64, padded with '='.
 void assignBase64(std::string& out, std::string_view bytes)
 {
-    out.resize((bytes.size() + 2) / 3 * 4);
+    const std::size_t length = (bytes.size() + 2) / 3 * 4;
+    // Twice the room it needs: the whole picture is sent anew now and then, and the first one, the
+    // dial before its hands, comes to little more than half of what the later ones do.
+    if (out.capacity() < length) out.reserve(2 * length);
+    out.resize(length);
     char* digits = out.data();
     const auto* in = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t whole = bytes.size() / 3 * 3;
@@ -85,6 +89,9 @@ unsigned coloursOfRow(const ColourIndex* pixels, int width)
 std::uint16_t KittyEncoder::coloursAndRuns(const ColourIndex* pixelRows, std::size_t stride, const Rect& area)
 {
     runs_.clear();
+    // Room for a run a row: a whole picture sent anew can have more runs than any before it.
+    if (runs_.capacity() < static_cast<std::size_t>(std::max(area.height, Screen::height)))
+        runs_.reserve(static_cast<std::size_t>(std::max(area.height, Screen::height)));
     unsigned colours = 0;
     const ColourIndex* first = nullptr;  // of the run
     for (int y = area.y; y < area.y + area.height; ++y) {

@@ -10,17 +10,32 @@ namespace {
 
 int ceilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
-// Sizes past these come from a terminal that is wrong about itself: a picture built on them would
-// not fit in memory.
+// Sizes past these come from a terminal that is wrong about itself, or from a window's pixels
+// that wrapped past 65,535 (a cell of 10,000 x 10,000 cells of 8 x 16 pixels comes out 1 x 2): a
+// picture built on them would not fit in memory, or cover millions of cells. No font is smaller.
 constexpr int largestCellPixels = 1024;
-constexpr int largestPictureScale = 16;
+constexpr int smallestCellWidth = 4;
+constexpr int smallestCellHeight = 6;
+
+bool believable(const TerminalSize& size)
+{
+    return size.cellWidth >= smallestCellWidth && size.cellHeight >= smallestCellHeight && size.cellWidth <= largestCellPixels &&
+           size.cellHeight <= largestCellPixels;
+}
+// The largest screens made are 8K (7680 x 4320): 4320 rows hold the screen's 480 nine times. A
+// larger picture would be larger than any screen that could show it, and cost the square of its
+// scale in memory, bytes written and time.
+constexpr int largestPictureScale = 9;
+
+// The largest half-block picture's cells: a sub-pixel a screen pixel, and the row below it.
+constexpr int largestCellColumns = Damage::width;
+constexpr int largestCellRows = Damage::height / 2 + 1;
 
 }  // namespace
 
 std::optional<PixelLayout> pixelLayout(const TerminalSize& size, int largestScale)
 {
-    if (size.cellWidth <= 0 || size.cellHeight <= 0) return std::nullopt;
-    if (size.cellWidth > largestCellPixels || size.cellHeight > largestCellPixels) return std::nullopt;
+    if (!believable(size)) return std::nullopt;
     const int usableRows = size.rows - 1;
     const std::int64_t fitting = std::min(std::int64_t{size.columns} * size.cellWidth / Damage::width,
                                           std::int64_t{usableRows} * size.cellHeight / Damage::height);
@@ -41,8 +56,7 @@ std::optional<PixelLayout> pixelLayout(const TerminalSize& size, int largestScal
 std::optional<PixelLayout> reducedPixelLayout(const TerminalSize& size, int largestWidth, int largestHeight)
 {
     constexpr int smallestWidth = 64;
-    if (size.cellWidth <= 0 || size.cellHeight <= 0) return std::nullopt;
-    if (size.cellWidth > largestCellPixels || size.cellHeight > largestCellPixels) return std::nullopt;
+    if (!believable(size)) return std::nullopt;
     std::int64_t width = std::int64_t{size.columns} * size.cellWidth;
     std::int64_t height = std::int64_t{size.rows - 1} * size.cellHeight;
     if (largestWidth > 0) width = std::min<std::int64_t>(width, largestWidth);
@@ -90,6 +104,24 @@ CellLayout cellLayout(const TerminalSize& size, CellSymbols symbols)
     layout.column = std::max(0, (size.columns - layout.columns()) / 2);
     layout.row = std::max(0, (size.rows - 1 - layout.rows()) / 2);
     return layout;
+}
+
+CellWindow cellWindow(const TerminalSize& size)
+{
+    CellWindow window;
+    window.size = size;
+    window.size.columns = std::clamp(size.columns, 1, largestCellColumns);
+    window.size.rows = std::clamp(size.rows, 1, largestCellRows);
+    window.column = std::max(0, (size.columns - window.size.columns) / 2);
+    window.row = std::max(0, (size.rows - window.size.rows) / 2);
+    return window;
+}
+
+Rect pictureSurroundings(const TerminalSize& size, int columns, int rows)
+{
+    const int width = std::clamp(std::max(columns, largestCellColumns), 0, std::max(0, size.columns));
+    const int height = std::clamp(std::max(rows, largestCellRows), 0, std::max(0, size.rows));
+    return {(size.columns - width) / 2, (size.rows - height) / 2, width, height};
 }
 
 }  // namespace dialclock

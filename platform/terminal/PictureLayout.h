@@ -36,7 +36,8 @@ struct PixelLayout {
     friend bool operator==(const PixelLayout&, const PixelLayout&) = default;
 };
 
-// Nothing when the pixel sizes are unknown or the picture does not fit even at scale 1.
+// Nothing when the pixel sizes are unknown or past belief (a cell smaller than 4 x 6 or larger
+// than 1024 pixels), or the picture does not fit even at scale 1.
 // `largestScale` caps the scale where the terminal limits an image's size (0: no limit).
 std::optional<PixelLayout> pixelLayout(const TerminalSize& size, int largestScale = 0);
 
@@ -62,6 +63,22 @@ struct CellLayout {
 };
 
 CellLayout cellLayout(const TerminalSize& size, CellSymbols symbols = CellSymbols::halfBlocks);
+
+// The part of a terminal a half-block picture uses: all of it, or on a terminal larger than the
+// largest picture (a sub-pixel a screen pixel: 640 columns, 240 rows and the row below for the
+// text along its foot) that many cells centred on it, so that nothing costs more than that picture.
+struct CellWindow {
+    int column = 0;
+    int row = 0;
+    TerminalSize size;  // its cells, and the terminal's cell pixels
+    friend bool operator==(const CellWindow&, const CellWindow&) = default;
+};
+
+CellWindow cellWindow(const TerminalSize& size);
+
+// The cells round a picture of `columns` x `rows` cells, centred on the terminal: as many as the
+// largest half-block picture's window has or the picture needs, at most the terminal's own.
+Rect pictureSurroundings(const TerminalSize& size, int columns, int rows);
 
 // The screen pixels that sub-pixel `index` of `count` covers along an axis of `length` pixels:
 // [first, end).

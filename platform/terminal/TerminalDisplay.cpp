@@ -55,14 +55,26 @@ constexpr int kittyEditBand = 4;
 constexpr int kittyTextBackingId = firstKittyPatchId + kittyPatchLimit;
 constexpr int kittyTextBackingDepth = kittyPictureDepth - 1;
 
-// Every cell black, written as black spaces: a terminal that clears to its own default colour
-// (GNU screen) would leave the area round the picture white, and a terminal that keeps stale
-// pixels of an old picture beside the new one (mlterm after a resize) loses them.
-void appendBlackScreen(std::string& out, const TerminalSize& size)
+// Every cell black: erased, then written over as black spaces, as far as the picture's area
+// reaches (every cell of a terminal no larger than the largest picture). A terminal that erases in
+// its own default colour (GNU screen) would leave the area round the picture white, and a terminal
+// that keeps stale pixels of an old picture beside the new one (mlterm after a resize) loses them.
+// Beyond that area, only on a terminal larger than any useful picture, the erase alone makes the
+// cells black where the terminal erases in the colour set (xterm, kitty, tmux, the Linux console):
+// writing each of them would cost as much as the terminal is large.
+void appendBlackScreen(std::string& out, const Rect& painted)
 {
     out += "\x1b[0;40m\x1b[2J";
-    const std::string spaces(static_cast<std::size_t>(std::max(0, size.columns)), ' ');
-    for (int row = 0; row < size.rows; ++row) out += "\x1b[" + std::to_string(row + 1) + ";1H" + spaces;
+    for (int row = painted.y; row < painted.y + painted.height; ++row) {
+        appendCursorMove(out, painted.x, row);
+        out.append(static_cast<std::size_t>(painted.width), ' ');
+    }
+}
+
+bool inputWaiting(int fd)
+{
+    pollfd readable{fd, POLLIN, 0};
+    return ::poll(&readable, 1, 0) > 0 && (readable.revents & POLLIN);
 }
 
 timespec asTimespec(std::chrono::nanoseconds duration)
@@ -243,10 +255,17 @@ bool TerminalDisplay::chooseMode()
     if (mode_ == Mode::kitty)
         state_.setCleanup(capabilities_.editsKittyFrames() ? kittyDelete(1) + kittyDelete(2) + kittyDelete(kittyTextBackingId)
                                                            : kittyDeleteAll);
-    if (mode_ == Mode::cells)
-        cells_.emplace(cellLayout(size_, symbolsToDraw()), size_.columns, size_.rows, cellColours(), environment_.isLinuxConsole(),
-                       characterSet_);
-    else if (pixels_.reduced())
+    if (mode_ == Mode::cells) {
+        // A terminal larger than the largest picture gives the cells only the part round it.
+        const CellWindow window = cellWindow(size_);
+        cells_.emplace(cellLayout(window.size, symbolsToDraw()), window.size.columns, window.size.rows, cellColours(),
+                       environment_.isLinuxConsole(), characterSet_);
+        cells_->placeAt(window.column, window.row);
+        paintedCells_ = {window.column, window.row, window.size.columns, window.size.rows};
+    } else {
+        paintedCells_ = pictureSurroundings(size_, pixels_.columns, pixels_.rows + 1);
+    }
+    if (mode_ != Mode::cells && pixels_.reduced())
         reduced_.emplace(pixels_.reducedWidth, pixels_.reducedHeight);
     return true;
 }
@@ -287,10 +306,14 @@ void TerminalDisplay::present()
     imagedCells_.clear();
     if (capabilities_.synchronizedOutput) frame_ += synchronizedStart;
     const std::size_t nothing = frame_.size();
-    if (repaintAll_) wholePicture(frame_);
+    const int every = options_.wholePictureEvery;
+    if (every > 0 && framesSinceWholePicture_ >= every) repaintAll_ = true;
+    const bool whole = repaintAll_;
+    if (whole) wholePicture(frame_);
     else changedPicture(frame_);
     repaintAll_ = false;
     if (frame_.size() == nothing) return;
+    framesSinceWholePicture_ = whole ? 0 : framesSinceWholePicture_ + 1;
     if (capabilities_.synchronizedOutput) frame_ += synchronizedEnd;
     send(frame_);
     sendDueQueries();
@@ -298,7 +321,7 @@ void TerminalDisplay::present()
 
 void TerminalDisplay::wholePicture(std::string& out)
 {
-    appendBlackScreen(out, size_);
+    appendBlackScreen(out, paintedCells_);
     if (reduced_) {
         reduced_->rebuild(*screen_);
         placeCharacters();
@@ -361,6 +384,7 @@ void TerminalDisplay::changedPicture(std::string& out)
             appendSixelPatch(out, firstColumn, firstRow, endColumn, endRow, !sixelSent_.empty());
             imagedCells_.push_back({pixels_.column + firstColumn, pixels_.row + firstRow, endColumn - firstColumn, endRow - firstRow});
         }
+        noteDamageSent();
         break;
     }
     case Mode::cells: cells_->render(*screen_, false, out); break;
@@ -386,10 +410,11 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
     for (int patch = 0; patch < kittyPatches_; ++patch) appendKittyDelete(out, firstKittyPatchId + patch);
     kittyPatches_ = 0;
     kittyPatchAreas_.assign(static_cast<std::size_t>(pixels_.columns) * pixels_.rows, Rect{});
-    // Room for the next time, when the deletes of a full set of patches come with the picture.
+    // Room for the next time, when the deletes of a full set of patches come with the picture,
+    // and for a picture a little larger.
     const std::size_t room = out.size() + kittyPatchLimit * 32;
-    out.reserve(room);
-    output_.reserve(room);
+    if (out.capacity() < room) out.reserve(room + room / 2);
+    if (output_.capacity() < room) output_.reserve(room + room / 2);
 }
 
 // kitty edits the shown image in place. Other terminals with its protocol get each changed
@@ -780,15 +805,17 @@ void TerminalDisplay::appendSixelPatch(std::string& out, int firstColumn, int fi
             line[x] = sourceX < Screen::width ? row[static_cast<std::size_t>(sourceX)] : ColourIndex{Black};
         }
     }
-    if (damagedOnly) noteSentPixels(image, left, top, capabilities_.keepsPixelsUnderSixels());
+    if (damagedOnly && capabilities_.keepsPixelsUnderSixels()) leaveUnchangedPixels(image, left, top);
     appendCursorMove(out, pixels_.column + firstColumn, pixels_.row + firstRow);
     appendSixel(out, image);
 }
 
-// Notes the damaged screen pixels under a patch as sent and, when `leaveUnchanged`, marks the
-// pixels of the patch whose screen pixels are as last sent `unpainted`. Only damaged screen pixels
-// can differ; each screen row is looked at once, however many lines of the patch it makes.
-void TerminalDisplay::noteSentPixels(IndexImage& image, int left, int top, bool leaveUnchanged)
+// Marks the pixels of the patch whose screen pixels are as last sent `unpainted`, for a terminal
+// that keeps what lies under a sixel image. Only damaged screen pixels can differ; each screen row
+// is looked at once, however many lines of the patch it makes. What was sent is the screen as it
+// was before this pass, noted only after its last patch (noteDamageSent): where a cell edge cuts
+// through an enlarged pixel, its parts lie in two patches, and the second must paint its part too.
+void TerminalDisplay::leaveUnchangedPixels(IndexImage& image, int left, int top) const
 {
     const int scale = pixels_.scale;
     const int firstSource = left / scale;
@@ -797,32 +824,42 @@ void TerminalDisplay::noteSentPixels(IndexImage& image, int left, int top, bool 
         const int sourceY = (top + y) / scale;
         ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
         if (sourceY >= Screen::height) {
-            if (leaveUnchanged) std::fill(line, line + image.width, unpainted);  // black below the screen, as sent
+            std::fill(line, line + image.width, unpainted);  // black below the screen, as sent
             continue;
         }
         if (y > 0 && (top + y - 1) / scale == sourceY) {
-            if (leaveUnchanged) std::copy(line - image.width, line, line);
+            std::copy(line - image.width, line, line);
             continue;
         }
         const Damage::Span& damaged = screen_->damage().row(sourceY);
         const int first = std::max(firstSource, damaged.first);
         const int end = std::max(first, std::min(endSource, damaged.last + 1));
         const ColourIndex* now = screen_->row(sourceY).data();
-        ColourIndex* sent = sixelSent_.data() + static_cast<std::size_t>(sourceY) * Screen::width;
+        const ColourIndex* sent = sixelSent_.data() + static_cast<std::size_t>(sourceY) * Screen::width;
         // The patch's pixels of screen column x: the image columns x * scale - left onwards.
         const auto pixelsOf = [&](int x) { return std::clamp(x * scale - left, 0, image.width); };
-        if (leaveUnchanged) {
-            std::fill(line, line + pixelsOf(first), unpainted);
-            std::fill(line + pixelsOf(end), line + image.width, unpainted);
-        }
+        std::fill(line, line + pixelsOf(first), unpainted);
+        std::fill(line + pixelsOf(end), line + image.width, unpainted);
         for (int x = first; x < end; ++x) {
-            if (now[x] != sent[x]) {
-                sent[x] = now[x];
-            } else if (leaveUnchanged) {
-                if (scale == 1) line[x - left] = unpainted;
-                else std::fill(line + pixelsOf(x), line + pixelsOf(x + 1), unpainted);
-            }
+            if (now[x] != sent[x]) continue;
+            if (scale == 1) line[x - left] = unpainted;
+            else std::fill(line + pixelsOf(x), line + pixelsOf(x + 1), unpainted);
         }
+    }
+}
+
+// The damaged screen pixels as the patches of this pass sent them.
+void TerminalDisplay::noteDamageSent()
+{
+    if (sixelSent_.empty()) return;
+    const Damage& damage = screen_->damage();
+    for (int y = std::max(0, damage.top()); y <= std::min(Screen::height - 1, damage.bottom()); ++y) {
+        const Damage::Span& damaged = damage.row(y);
+        if (damaged.empty()) continue;
+        const int first = std::max(0, damaged.first), end = std::min(Screen::width, damaged.last + 1);
+        if (first < end)
+            std::copy(screen_->row(y).begin() + first, screen_->row(y).begin() + end,
+                      sixelSent_.begin() + static_cast<std::ptrdiff_t>(y) * Screen::width + first);
     }
 }
 
@@ -832,20 +869,30 @@ void TerminalDisplay::send(std::string_view frame)
     flushOutput();
 }
 
-bool TerminalDisplay::flushOutput()
+// Writes what the terminal takes now. A frame can be larger than one write: between writes, a key
+// that came in leaves the rest queued, so that it is read, and can end the clock, at once.
+bool TerminalDisplay::flushOutput() { return writeOutput(true, Clock::time_point::max()); }
+
+// What is left of the output, written until the terminal takes no more, `stopForInput` and input
+// waits, or `deadline` has passed; true once all of it is written.
+bool TerminalDisplay::writeOutput(bool stopForInput, Clock::time_point deadline)
 {
-    while (!output_.empty() && !gone_) {
-        const ssize_t written = ::write(fd_, output_.data(), output_.size());
+    while (outputSent_ < output_.size() && !gone_) {
+        const ssize_t written = ::write(fd_, output_.data() + outputSent_, output_.size() - outputSent_);
         if (written < 0 && errno == EINTR) continue;
         if (written < 0 && errno == EAGAIN) return false;
         if (written <= 0) {
             gone_ = true;
-            output_.clear();
             break;
         }
-        output_.erase(0, static_cast<std::size_t>(written));
+        outputSent_ += static_cast<std::size_t>(written);
+        if (outputSent_ == output_.size()) break;
+        if (stopForInput && inputWaiting(fd_)) return false;
+        if (Clock::now() >= deadline) return false;
     }
-    return output_.empty();
+    output_.clear();
+    outputSent_ = 0;
+    return true;
 }
 
 void TerminalDisplay::idle(std::chrono::nanoseconds limit)
@@ -990,9 +1037,26 @@ void TerminalDisplay::restoreStartMode()
 {
     if (!state_.entered()) return;
     // Let the terminal take the frame in progress, a moment at most, so that the leave sequence
-    // is not swallowed by half an image.
-    for (int tries = 0; tries < 10 && !flushOutput() && !gone_; ++tries) waitWritable(fd_, 100);
+    // is not swallowed by half an image; what it has not taken by then is dropped, and the
+    // sequence cut short (a sixel image, a kitty command) is ended.
+    const auto deadline = Clock::now() + options_.lastFrameWait;
+    while (!writeOutput(false, deadline) && !gone_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        waitWritable(fd_, static_cast<int>(left));
+    }
+    if (!output_.empty() && !gone_) {
+        output_.clear();
+        outputSent_ = 0;
+        // CAN ends whatever sequence the cut left open, unobeyed; a kitty image sent in chunks
+        // also waits for its last one.
+        output_ = "\x18";
+        if (mode_ == Mode::kitty) output_ += "\x1b_Gm=0,q=2;\x1b\\";
+        const auto endingDeadline = Clock::now() + std::chrono::milliseconds(100);
+        while (!writeOutput(false, endingDeadline) && !gone_ && Clock::now() < endingDeadline) waitWritable(fd_, 10);
+    }
     output_.clear();
+    outputSent_ = 0;
     // Answers still on their way would arrive after the clock, as typed text: take them first.
     if (sizeQueriesInFlight_) awaitReplies(std::chrono::milliseconds(300), [this] { return !sizeQueriesInFlight_; });
     sizeQueriesInFlight_ = sizeQueryDue_ = sizeAnswered_ = false;

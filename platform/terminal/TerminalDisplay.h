@@ -34,6 +34,12 @@ public:
         bool ownsFd = false;                        // closed with the display
         // What wakes the idle wait when the system clock is set; the system clock's own when null.
         std::shared_ptr<ClockChangeWatch> clockChange;
+        // After this many frames of changes, the next is the whole picture again: what another
+        // program wrote over the clock (wall, a background job) is gone within a minute of seconds.
+        // 0: never.
+        int wholePictureEvery = 60;
+        // How long the end waits for the terminal to take the frame in progress before it cuts it.
+        std::chrono::milliseconds lastFrameWait{500};
     };
 
     // `fd` is the terminal, read and written; -1 for none.
@@ -98,10 +104,12 @@ private:
     // patch of what changed, whose unchanged pixels stay as the terminal shows them where it
     // keeps them.
     void appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow, bool damagedOnly = false);
-    void noteSentPixels(IndexImage& image, int left, int top, bool leaveUnchanged);
+    void leaveUnchangedPixels(IndexImage& image, int left, int top) const;
+    void noteDamageSent();
     void rememberSentScreen();
     void send(std::string_view frame);
     bool flushOutput();
+    bool writeOutput(bool stopForInput, std::chrono::steady_clock::time_point deadline);
     void repaintAfterSignal(TerminalState::Event event);
     // Sets the idle wait's timer to fire after `timeout`; false when there is no timer to set.
     bool armWakeTimer(std::chrono::nanoseconds timeout);
@@ -144,9 +152,12 @@ private:
     std::vector<ColourIndex> sixelSent_;  // the screen as the sixel images sent show it; empty when not kept
     bool firstPictureHeld_ = false;
     bool repaintAll_ = true;
+    int framesSinceWholePicture_ = 0;
     bool gone_ = false;
     std::string frame_;   // the frame being made
     std::string output_;  // what the terminal has not taken yet: at most one frame
+    std::size_t outputSent_ = 0;  // of output_, what it has taken
+    Rect paintedCells_;  // the cells a whole picture writes black, round the picture
     std::shared_ptr<ClockChangeWatch> clockChange_;
     int wakeTimer_ = -1;  // a timerfd, made on the first idle wait
     // What the idle wait watches, made on the first wait and dropped when the terminal is left.

@@ -82,6 +82,22 @@ const TerminalKind& xtermVt340()
     return kind;
 }
 
+// xterm with its sixel limit raised, at 2x on cells of 6 x 13 pixels: 13 cuts through enlarged
+// pixels, which patches must not leave stale.
+const TerminalKind& xtermDoubled()
+{
+    static const TerminalKind kind = [] {
+        TerminalKind kind = xtermVt340();
+        kind.name = "xterm-2x";
+        kind.sized = {"xterm", "-ti", "vt340", "-xrm", "XTerm*maxGraphicSize: 2000x2000", "-geometry", "319x83+0+0"};
+        kind.unsized = {"xterm", "-ti", "vt340", "-xrm", "XTerm*maxGraphicSize: 2000x2000"};
+        kind.screen = {1940, 1100};
+        kind.scale = 2;
+        return kind;
+    }();
+    return kind;
+}
+
 const TerminalKind& mlterm()
 {
     static const TerminalKind kind = [] {

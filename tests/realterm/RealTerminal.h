@@ -34,6 +34,7 @@ const TerminalKind& kitty();
 const TerminalKind& kittyDoubled();
 const TerminalKind& konsole();
 const TerminalKind& xtermVt340();
+const TerminalKind& xtermDoubled();
 const TerminalKind& mlterm();
 const TerminalKind& foot();
 

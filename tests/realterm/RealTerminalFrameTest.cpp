@@ -32,6 +32,21 @@ TEST_P(RealTerminalFrameTest, ShowsTheFrameExactlyAtStartAndAfterThirtySeconds)
     }
 }
 
+// At the clock's own pace every second is a patch, none is skipped for a whole picture: an
+// enlarged pixel that a cell edge cuts (13-pixel cells at 2x) would stay stale from then on.
+TEST(RealTerminalFrameTest, XtermAtTwiceOnThirteenPixelCellsLeavesNoPixelStale)
+{
+    const TerminalKind& kind = xtermDoubled();
+    if (const std::string missing = missingPrograms(kind); !missing.empty()) GTEST_SKIP() << missing << " not installed";
+    RealTerminal terminal(kind, false, clockCommand(FakedClock{"2024-01-09 12:34:50", 1}));
+    FrameWatch watch(terminal, kind);
+    const Sighting first = watch.waitForSecond(0, 600, boundSeconds);
+    ASSERT_TRUE(first.second) << watch.describe(first) << "\n" << terminal.log();
+    const Sighting later = watch.waitForSecond(*first.second + 12, *first.second + 600, boundSeconds);
+    if (!later.second) terminal.desktop().saveScreenshot(kind.name + "-stale.png");
+    ASSERT_TRUE(later.second) << watch.describe(later) << "\n" << terminal.log();
+}
+
 std::string testName(const ::testing::TestParamInfo<const TerminalKind*>& info)
 {
     std::string name = info.param->name;

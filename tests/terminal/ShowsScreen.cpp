@@ -67,12 +67,7 @@ private:
 {
     const std::optional<PixelLayout> layout = pixelLayout(size, 1);
     if (!layout) return ::testing::AssertionFailure() << "no pixel layout for this size";
-    const int left = layout->column * layout->cellWidth;
-    const int top = layout->row * layout->cellHeight;
-    Differences differences;
-    for (int y = 0; y < Screen::height; ++y)
-        for (int x = 0; x < Screen::width; ++x) differences.compare(x, y, screen.pixel(x, y), picture.sixelPixel(left + x, top + y));
-    return differences.result("sixel pixels");
+    return showsEnlargedSixel(picture, screen, *layout);
 }
 
 // A cell's sub-pixels as shown and as the frame reduced to sub-pixels has them. Where it has at
@@ -135,6 +130,19 @@ void compareCell(Differences& differences, int x, int y, const std::vector<int>&
 }
 
 }  // namespace
+
+::testing::AssertionResult showsEnlargedSixel(const TerminalPicture& picture, const Screen& screen, const PixelLayout& layout)
+{
+    if (!picture.problems().empty()) return ::testing::AssertionFailure() << "decoding: " << picture.problems().front();
+    const int left = layout.column * layout.cellWidth;
+    const int top = layout.row * layout.cellHeight;
+    const int scale = layout.scale;
+    Differences differences;
+    for (int y = 0; y < Screen::height * scale; ++y)
+        for (int x = 0; x < Screen::width * scale; ++x)
+            differences.compare(x, y, screen.pixel(x / scale, y / scale), picture.sixelPixel(left + x, top + y));
+    return differences.result("sixel pixels");
+}
 
 ::testing::AssertionResult showsScreen(const TerminalPicture& picture, const Screen& screen, PictureMode mode,
                                        const TerminalSize& size, std::optional<CellSymbols> symbols)

@@ -33,4 +33,7 @@ std::vector<int> decodedSubPixels(const TerminalPicture& picture, const CellLayo
 // The same sub-pixels as subPixelColour reduces the screen to them.
 std::vector<int> reducedSubPixels(const Screen& screen, const CellLayout& layout);
 
+// The sixel canvas shows `screen` enlarged by the layout's scale, nearest neighbour, at its place.
+::testing::AssertionResult showsEnlargedSixel(const TerminalPicture& picture, const Screen& screen, const PixelLayout& layout);
+
 }  // namespace dialclock::testing

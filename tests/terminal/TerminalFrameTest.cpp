@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <regex>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "platform/memory/MemoryDisplay.h"
 #include "platform/terminal/ReducedPicture.h"
 #include "platform/terminal/TerminalDisplay.h"
+#include "platform/terminal/TerminalState.h"
 #include "platform/terminal/TextPlacement.h"
 #include "text/DefaultFont.h"
 
@@ -33,6 +35,8 @@ struct FrameCase {
     Mode mode;
     bool insideTmux = false;
     CellSymbols symbols = CellSymbols::quadrants;  // of cells
+    int wholePictureEvery = 60;
+    std::chrono::milliseconds lastFrameWait{500};
 };
 
 void PrintTo(const FrameCase& frameCase, std::ostream* out) { *out << frameCase.name; }
@@ -41,7 +45,7 @@ void PrintTo(const FrameCase& frameCase, std::ostream* out) { *out << frameCase.
 struct ClockOnTerminal {
     explicit ClockOnTerminal(const FrameCase& frameCase, PlayedSize size = {})
         : kind(frameCase.kind), player(frameCase.kind, size),
-          display(player.slave(), environment(frameCase), options(frameCase.kind))
+          display(player.slave(), environment(frameCase), options(frameCase))
     {
         const auto font = defaultFontImage();
         fontFile.content.assign(font.begin(), font.end());
@@ -53,10 +57,12 @@ struct ClockOnTerminal {
         return {"xterm-256color", frameCase.colorTerm, false};
     }
 
-    static TerminalDisplay::Options options(TerminalKind kind)
+    static TerminalDisplay::Options options(const FrameCase& frameCase)
     {
         TerminalDisplay::Options options;
-        if (kind == TerminalKind::silent) options.replyWait = 200ms;
+        if (frameCase.kind == TerminalKind::silent) options.replyWait = 200ms;
+        options.wholePictureEvery = frameCase.wholePictureEvery;
+        options.lastFrameWait = frameCase.lastFrameWait;
         return options;
     }
 
@@ -78,6 +84,20 @@ struct ClockOnTerminal {
         if (kind == TerminalKind::sixel) picture.playXterm();
         picture.feed(player.output());
         return picture;
+    }
+
+    // Idles until the terminal has taken every frame and a repaint waiting for it; false when that
+    // did not come within a generous bound.
+    bool allSent()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        for (std::size_t before = 0; std::chrono::steady_clock::now() < deadline;) {
+            for (int turn = 0; turn < 3; ++turn) display.idle(20ms);
+            const std::size_t now = player.bytesWritten();
+            if (now == before && (player.outputEndsWith("\x1b[H") || player.outputEndsWith("\x1b[H\x1b[?2026l"))) return true;
+            before = now;
+        }
+        return false;
     }
 
     TerminalKind kind;
@@ -412,7 +432,8 @@ TEST(TerminalDisplayTest, KittyTerminalsGetTheFinishedStartUpPictureOnceThenOnly
 {
     for (const TerminalKind kind : {TerminalKind::kitty, TerminalKind::konsole}) {
         const bool editing = kind == TerminalKind::kitty;
-        ClockOnTerminal run(FrameCase{"", kind, "", Mode::kitty});
+        // No whole picture after a set number of frames: only what the changes bring.
+        ClockOnTerminal run(FrameCase{"", kind, "", Mode::kitty, false, CellSymbols::quadrants, 0});
         startUp(run.state);
         run.display.idle(10ms);
         run.player.waitQuiet(100ms);
@@ -481,6 +502,205 @@ TEST(TerminalDisplayTest, SixelPatchesLeaveUnchangedPixelsOnlyWhereTheTerminalKe
         run.display.restoreStartMode();
     }
 #endif
+}
+
+// Cells 13 pixels high cut through enlarged pixels at every scale but 13's multiples, so an
+// enlarged pixel's rows can lie in two patches of one pass; each must paint its part.
+TEST(TerminalDisplayTest, EnlargedSixelPatchesOnOddCellHeightsLeaveNothingStale)
+{
+#ifndef DIALCLOCK_HAVE_LIBSIXEL
+    GTEST_SKIP() << "libsixel is needed to decode sixel";
+#else
+    for (int scale = 1; scale <= 9; ++scale) {
+        PlayedSize size{(Screen::width * scale + 5) / 6 + 1, (Screen::height * scale + 12) / 13 + 2, 6, 13, Screen::width * scale};
+        ClockOnTerminal run(FrameCase{"", TerminalKind::sixel, "", Mode::sixel}, size);
+        // Each frame taken whole before the next: a frame the terminal is still taking makes the
+        // next one whole, which would hide what a patch leaves.
+        startUp(run.state);
+        run.state.hands.previousSecond = -1;
+        drawRedrawPass(run.state, readClock(run.clock.now()));
+        presentScreen(run.state);
+        ASSERT_TRUE(run.allSent());
+        const std::size_t firstFrame = run.player.outputSize();
+        for (int second = 0; second < 7; ++second) {
+            run.nextSecond();
+            ASSERT_TRUE(run.allSent()) << "second " << second;
+        }
+        ASSERT_EQ(run.player.output().find("\x1b[0;40m\x1b[2J", firstFrame), std::string::npos) << "only patches after the first";
+        ASSERT_EQ(run.display.mode(), Mode::sixel);
+        ASSERT_EQ(run.display.pixels().scale, scale);
+        EXPECT_TRUE(showsEnlargedSixel(run.decoded(), *run.screen, run.display.pixels())) << "scale " << scale;
+        run.display.restoreStartMode();
+    }
+#endif
+}
+
+// Text another program writes over the clock (wall, a background job) stays until the picture is
+// sent whole again, after a set number of frames; then the terminal shows the screen exactly.
+TEST(TerminalDisplayTest, TextWrittenOverTheClockIsGoneOnceThePictureIsSentWholeAgain)
+{
+#ifndef DIALCLOCK_HAVE_LIBSIXEL
+    GTEST_SKIP() << "libsixel is needed to decode sixel";
+#else
+    for (const auto& [kind, mode] : {std::pair{TerminalKind::kitty, Mode::kitty}, std::pair{TerminalKind::konsole, Mode::kitty},
+                                     std::pair{TerminalKind::sixel, Mode::sixel}, std::pair{TerminalKind::plain, Mode::cells}}) {
+        ClockOnTerminal run(FrameCase{"", kind, "", mode, false, CellSymbols::quadrants, 5});
+        startUp(run.state);
+        ASSERT_EQ(run.display.mode(), mode);
+        run.state.hands.previousSecond = -1;
+        drawRedrawPass(run.state, readClock(run.clock.now()));
+        presentScreen(run.state);
+        ASSERT_TRUE(run.allSent());
+        constexpr char stray[] = "\x1b[5;5H\x1b[0mBroadcast message";
+        ASSERT_EQ(::write(run.player.slave(), stray, sizeof stray - 1), static_cast<ssize_t>(sizeof stray - 1));
+        const auto strayShown = [&run] {
+            const TerminalPicture picture = run.decoded();
+            return picture.cell(4, 4).glyph == "B" && picture.cell(5, 4).glyph == "r";
+        };
+        for (int second = 0; second < 3; ++second) {
+            run.nextSecond();
+            ASSERT_TRUE(run.allSent());
+        }
+        EXPECT_TRUE(strayShown()) << int(kind) << ": patches leave other cells alone";
+        for (int second = 0; second < 3; ++second) {
+            run.nextSecond();
+            ASSERT_TRUE(run.allSent());
+        }
+        EXPECT_FALSE(strayShown()) << int(kind) << ": gone after five frames";
+        EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, mode, playedSize())) << int(kind);
+        run.display.restoreStartMode();
+    }
+#endif
+}
+
+// Whether a string sequence (DCS, APC) is still open at `end`, as a terminal would parse `bytes`:
+// ST ends one, CAN cancels it. And whether a kitty image sent in chunks still waits for its last.
+struct OpenSequences {
+    bool string = false;
+    bool kittyChunks = false;
+};
+OpenSequences openAt(std::string_view bytes, std::size_t end)
+{
+    OpenSequences open;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < end; ++i) {
+        if (!open.string && bytes.substr(i, 2) == "\x1b_") {
+            open.string = true;
+            start = i;
+        } else if (!open.string && bytes.substr(i, 2) == "\x1bP") {
+            open.string = true;
+            start = 0;
+        } else if (open.string && bytes[i] == '\x18') {
+            open.string = false;
+        } else if (open.string && bytes.substr(i, 2) == "\x1b\\") {
+            open.string = false;
+            if (start > 0) {
+                const std::string_view keys = bytes.substr(start + 3, bytes.find(';', start) - start - 3);
+                open.kittyChunks = keys.find("m=1") != std::string_view::npos;
+            }
+        }
+    }
+    return open;
+}
+
+// A key while the terminal takes nothing: the end waits for it a moment, then cuts the frame, and
+// the sequence left open is ended before the terminal is given back.
+TEST(TerminalDisplayTest, AFrameCutShortAtTheEndLeavesNoSequenceOpen)
+{
+    for (const auto& [kind, mode] : {std::pair{TerminalKind::kitty, Mode::kitty}, std::pair{TerminalKind::sixel, Mode::sixel}}) {
+        ClockOnTerminal run(FrameCase{"", kind, "", mode, false, CellSymbols::quadrants, 1, 0ms}, PlayedSize{80, 31, 72, 144, 6000});
+        startUp(run.state);
+        ASSERT_EQ(run.display.pixels().scale, 9);
+        run.state.hands.previousSecond = -1;
+        drawRedrawPass(run.state, readClock(run.clock.now()));
+        presentScreen(run.state);
+        ASSERT_TRUE(run.allSent());
+        const std::size_t before = run.player.outputSize();
+        // Every other frame is whole: one of these is, at 9 x far more than the terminal holds at
+        // once; on cells this large it is nearly all image. A key comes while it is written.
+        run.nextSecond();
+        run.nextSecond();
+        run.player.type("x");
+        std::string key;
+        for (int turn = 0; turn < 100 && key.empty(); ++turn) {
+            run.display.idle(10ms);
+            key = run.display.pollKey();
+        }
+        EXPECT_EQ(key, "x");
+        run.display.restoreStartMode();
+        run.player.waitQuiet(100ms);
+        const std::string output = run.player.output();
+        ASSERT_TRUE(output.ends_with(leaveSequence)) << int(kind);
+        const std::size_t leave = output.size() - (sizeof leaveSequence - 1);
+        // What the end writes begins with kitty's deletes of the images, where there are any.
+        const std::size_t ending = std::min(leave, output.find("\x1b_Ga=d", before));
+        const OpenSequences open = openAt(output, ending);
+        EXPECT_FALSE(open.string) << int(kind);
+        EXPECT_FALSE(open.kittyChunks) << int(kind);
+    }
+}
+
+// The bytes of the start-up, the first pass and three more seconds, each frame taken whole.
+std::size_t bytesOfFourSeconds(TerminalKind kind, PlayedSize size, Mode expected)
+{
+    ClockOnTerminal run(FrameCase{"", kind, "", expected}, size);
+    run.player.countOnly();
+    startUp(run.state);
+    EXPECT_EQ(run.display.mode(), expected) << size.columns << " x " << size.rows;
+    run.state.hands.previousSecond = -1;
+    drawRedrawPass(run.state, readClock(run.clock.now()));
+    presentScreen(run.state);
+    EXPECT_TRUE(run.allSent()) << size.columns << " x " << size.rows;
+    for (int second = 0; second < 3; ++second) {
+        run.nextSecond();
+        EXPECT_TRUE(run.allSent()) << size.columns << " x " << size.rows;
+    }
+    run.display.restoreStartMode();
+    return run.player.bytesWritten();
+}
+
+// A terminal far larger than any screen costs what one that just holds the largest picture does.
+TEST(TerminalDisplayTest, AHugeTerminalWritesNoMoreThanTheLargestPictureNeeds)
+{
+    struct Case {
+        TerminalKind kind;
+        PlayedSize huge;
+        PlayedSize largest;  // the smallest terminal with the same picture
+        Mode mode;
+    };
+    const Case cases[] = {
+        {TerminalKind::plain, {65535, 65535, 0, 0}, {640, 241, 0, 0}, Mode::cells},
+        {TerminalKind::kitty, {10000, 10000, 8, 16}, {720, 271, 8, 16}, Mode::kitty},
+        {TerminalKind::sixelWindowLimit, {10000, 10000, 8, 16}, {720, 271, 8, 16}, Mode::sixel},
+        // xterm tells its cells' pixels only in the window's, which wrap past 65,535.
+        {TerminalKind::sixel, {10000, 10000, 8, 16, 10000}, {640, 241, 0, 0}, Mode::cells},
+    };
+    for (const Case& c : cases) {
+        const std::size_t largest = bytesOfFourSeconds(c.kind, c.largest, c.mode);
+        const std::size_t huge = bytesOfFourSeconds(c.kind, c.huge, c.mode);
+        // Only the numbers of the cursor moves grow.
+        EXPECT_LE(huge, largest + largest / 20) << c.huge.columns << " x " << c.huge.rows << " against " << largest;
+    }
+}
+
+// From 1 x 1 up, every size of every kind: the picture is drawn, the cursor never sent past the
+// terminal's edge, and what is sent decodes.
+TEST(TerminalDisplayTest, TinyTerminalsStaySound)
+{
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 3}, {10, 4}, {80, 2}, {2, 80}, {80, 3}};
+    const std::regex cursorMove("\x1b\\[([0-9]+);([0-9]+)H");
+    for (const TerminalKind kind : {TerminalKind::plain, TerminalKind::kitty, TerminalKind::sixelWindowLimit})
+        for (const auto& [columns, rows] : sizes) {
+            const std::string name = std::to_string(columns) + " x " + std::to_string(rows) + " kind " + std::to_string(int(kind));
+            ClockOnTerminal run(FrameCase{"", kind, "", Mode::none}, PlayedSize{columns, rows, 8, 16});
+            runEightPasses(run);
+            const TerminalPicture picture = run.decoded();
+            EXPECT_TRUE(picture.problems().empty()) << name << ": " << picture.problems().front();
+            const std::string output = run.player.output();
+            for (auto move = std::sregex_iterator(output.begin(), output.end(), cursorMove); move != std::sregex_iterator(); ++move)
+                ASSERT_TRUE(std::stoi((*move)[1]) <= rows && std::stoi((*move)[2]) <= columns) << name << ": " << move->str(0).substr(1);
+            run.display.restoreStartMode();
+        }
 }
 
 TEST(TerminalDisplayTest, KeysTypedDuringTheQueriesAreKeptAndRepliesAreNot)

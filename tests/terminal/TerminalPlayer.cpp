@@ -22,6 +22,9 @@ std::vector<TerminalPlayer::Reply> TerminalPlayer::repliesOf(TerminalKind kind) 
     auto windowLimit = [](const PlayedSize& size) {
         return "\x1b[?2;0;" + std::to_string(size.columns * size.cellWidth) + ';' + std::to_string(size.rows * size.cellHeight) + 'S';
     };
+    auto sixelLimit = [](const PlayedSize& size) {
+        return "\x1b[?2;0;" + std::to_string(size.sixelLimit) + ';' + std::to_string(size.sixelLimit) + 'S';
+    };
     switch (kind) {
     case TerminalKind::kitty:
         return {{"\x1b_Gi=31", fixed("\x1b_Gi=31;OK\x1b\\")},
@@ -35,11 +38,11 @@ std::vector<TerminalPlayer::Reply> TerminalPlayer::repliesOf(TerminalKind kind) 
                 {"\x1b[>0q", fixed("\x1bP>|Konsole 22.12.3\x1b\\")},
                 {"\x1b[c", fixed("\x1b[?62;22c")}};
     case TerminalKind::sixel:
-        return {{"\x1b[?2;1;0S", fixed("\x1b[?2;0;1000;1000S")},
+        return {{"\x1b[?2;1;0S", sixelLimit},
                 {"\x1b[>0q", fixed("\x1bP>|XTerm(379)\x1b\\")},
                 {"\x1b[c", fixed("\x1b[?63;1;2;4;6;9;15;16;22;28c")}};
     case TerminalKind::sixelUnnamed:
-        return {{"\x1b[?2;1;0S", fixed("\x1b[?2;0;1000;1000S")}, {"\x1b[c", fixed("\x1b[?63;1;2;4;6;9;15;16;22;28c")}};
+        return {{"\x1b[?2;1;0S", sixelLimit}, {"\x1b[c", fixed("\x1b[?63;1;2;4;6;9;15;16;22;28c")}};
     case TerminalKind::sixelWindowLimit:
         return {{"\x1b[16t", cellSize},
                 {"\x1b[?2;1;0S", windowLimit},
@@ -124,12 +127,36 @@ PlayedSize TerminalPlayer::size() const
     return size_;
 }
 
+void TerminalPlayer::countOnly()
+{
+    std::lock_guard lock(mutex_);
+    countOnly_ = true;
+}
+
+std::size_t TerminalPlayer::bytesWritten() const
+{
+    std::lock_guard lock(mutex_);
+    return bytesWritten_;
+}
+
 void TerminalPlayer::type(const std::string& bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size()); }
 
 std::string TerminalPlayer::output() const
 {
     std::lock_guard lock(mutex_);
     return output_;
+}
+
+bool TerminalPlayer::outputEndsWith(std::string_view text) const
+{
+    std::lock_guard lock(mutex_);
+    return std::string_view(output_).ends_with(text);
+}
+
+std::size_t TerminalPlayer::outputSize() const
+{
+    std::lock_guard lock(mutex_);
+    return output_.size();
 }
 
 bool TerminalPlayer::waitFor(const std::string& text, std::chrono::milliseconds limit) const
@@ -195,7 +222,9 @@ void TerminalPlayer::readLoop()
             continue;
         }
         drained_ = false;
+        bytesWritten_ += static_cast<std::size_t>(got);
         output_.append(buffer, static_cast<std::size_t>(got));
+        if (constexpr std::size_t tail = 4096; countOnly_ && output_.size() > 2 * tail) output_.erase(0, output_.size() - tail);
         lastOutput_ = std::chrono::steady_clock::now();
         seen.append(buffer, static_cast<std::size_t>(got));
         // Each query is answered every time it comes, in the order of the list, which ends with
@@ -208,6 +237,13 @@ void TerminalPlayer::readLoop()
             }
         for (Reply& reply : replies_)
             if (seen.size() >= reply.query.size()) reply.searchedTo = std::max(reply.searchedTo, seen.size() - reply.query.size() + 1);
+        if (countOnly_) {
+            // Only what a query cut by the next read can start in is kept.
+            std::size_t keep = seen.size();
+            for (const Reply& reply : replies_) keep = std::min(keep, reply.searchedTo);
+            seen.erase(0, keep);
+            for (Reply& reply : replies_) reply.searchedTo -= keep;
+        }
     }
 }
 

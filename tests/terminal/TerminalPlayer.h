@@ -6,6 +6,7 @@
 #include <vector>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace dialclock::testing {
@@ -22,6 +23,7 @@ struct PlayedSize {
     int rows = 45;
     int cellWidth = 8;
     int cellHeight = 16;
+    int sixelLimit = 1000;  // the largest sixel image across and down that xterm's kinds report
 };
 
 // The far end of a pseudo-terminal, playing a terminal: it reads everything the program writes,
@@ -52,8 +54,15 @@ public:
     void resize(PlayedSize size);
     PlayedSize size() const;
 
+    // From now on what the program writes is counted, and only its last few kilobytes kept in
+    // output(): for a terminal so large that its output would not fit. Queries are still answered.
+    void countOnly();
+    std::size_t bytesWritten() const;
+
     void type(const std::string& bytes);
     std::string output() const;
+    bool outputEndsWith(std::string_view text) const;
+    std::size_t outputSize() const;
     // Waits until `text` has been written, or `limit` has passed.
     bool waitFor(const std::string& text, std::chrono::milliseconds limit) const;
     // Waits until nothing has been written for `quiet`.
@@ -82,6 +91,8 @@ private:
     std::chrono::steady_clock::time_point lastOutput_;
     bool stop_ = false;
     bool paused_ = false;
+    bool countOnly_ = false;
+    std::size_t bytesWritten_ = 0;
     std::thread reader_;
 };
 

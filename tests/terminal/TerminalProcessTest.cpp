@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "ClockProcess.h"
@@ -154,6 +156,34 @@ INSTANTIATE_TEST_SUITE_P(Keys, TypedAheadTest,
                                            TypedAheadCase{"arrowFirst", "\x1b[Abc", "bc"},
                                            TypedAheadCase{"twoCharacterLetters", "\xc3\xa9\xc3\xa9", "\xc3\xa9"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Far larger than any screen (the picture itself is bounded by the largest useful one): a key
+// typed while the first picture is being written ends the clock as on any terminal, and the
+// terminal is given back.
+TEST(TerminalProcessTest, AKeyEndsTheClockAtOnceOnAHugeTerminal)
+{
+    struct Case {
+        TerminalKind kind;
+        PlayedSize size;
+    };
+    for (const Case& c : {Case{TerminalKind::plain, {65535, 65535, 0, 0}}, Case{TerminalKind::kitty, {10000, 10000, 8, 16}},
+                          Case{TerminalKind::sixelWindowLimit, {10000, 10000, 8, 16}}}) {
+        const std::string name = std::to_string(c.size.columns) + " x " + std::to_string(c.size.rows) + " kind " + std::to_string(int(c.kind));
+        TerminalPlayer player(c.kind, c.size);
+        player.countOnly();
+        const pid_t pid = startClockOn(player, clockLaunch);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (player.bytesWritten() < 65536 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+        EXPECT_GE(player.bytesWritten(), 65536u) << name << ": no picture began";
+        player.type("x");
+        const auto ending = waitGone(pid, 5s);
+        ASSERT_NE(ending.status, -1) << name << ": still there 5 s after the key";
+        EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == 0) << name;
+        player.waitQuiet(50ms);
+        const std::string tail = player.output();
+        EXPECT_TRUE(tail.ends_with("\x1b[?25h\x1b[?1049l")) << name << ": " << ::testing::PrintToString(tail.substr(tail.size() - std::min<std::size_t>(60, tail.size())));
+    }
+}
 
 }  // namespace
 }  // namespace dialclock::testing
