@@ -60,6 +60,8 @@ public:
     // Where a kitty or sixel picture stands, and whether it is reduced.
     const PixelLayout& pixels() const { return pixels_; }
     bool terminalGone() const { return gone_; }
+    // Whether some of the last frame waits for the terminal to take it.
+    bool outputPending() const { return !output_.empty(); }
     // The block symbols of the cells, when the picture is cells.
     std::optional<CellSymbols> cellSymbols() const
     {

@@ -730,11 +730,24 @@ std::string blackTerminal(int columns, int rows)
 // goes, with its pixels drawn or without: after every pass each half cell shows what
 // subPixelColour makes of the screen and its text. Text that moves away leaves sub-pixels whose
 // own pixels did not change but whose colour did.
-TEST(CellRendererTest, AfterEveryPassTheCellsShowTheScreenAndItsText)
+struct CellPassCase {
+    CellSymbols symbols;
+    TerminalSize size;
+};
+
+void PrintTo(const CellPassCase& c, std::ostream* out)
 {
-    for (const CellSymbols symbols : {CellSymbols::halfBlocks, CellSymbols::quadrants, CellSymbols::sextants})
-    for (const TerminalSize& size : {TerminalSize{200, 60, 8, 16}, TerminalSize{80, 24, 8, 16}, TerminalSize{1000, 400, 8, 16},
-                                     TerminalSize{7, 5, 8, 16}}) {
+    *out << "set " << static_cast<int>(c.symbols) << ", " << c.size.columns << " x " << c.size.rows;
+}
+
+// One case a set and size, so that each has the test's time to itself under the sanitizers.
+class CellPassTest : public ::testing::TestWithParam<CellPassCase> {};
+
+TEST_P(CellPassTest, AfterEveryPassTheCellsShowTheScreenAndItsText)
+{
+    const CellSymbols symbols = GetParam().symbols;
+    const TerminalSize size = GetParam().size;
+    {
         std::mt19937 random(5);
         const auto below = [&random](int limit) { return static_cast<int>(random() % static_cast<unsigned>(limit)); };
         Screen screen;
@@ -762,6 +775,18 @@ TEST(CellRendererTest, AfterEveryPassTheCellsShowTheScreenAndItsText)
         }
     }
 }
+
+std::vector<CellPassCase> cellPassCases()
+{
+    std::vector<CellPassCase> cases;
+    for (const CellSymbols symbols : {CellSymbols::halfBlocks, CellSymbols::quadrants, CellSymbols::sextants})
+        for (const TerminalSize& size : {TerminalSize{200, 60, 8, 16}, TerminalSize{80, 24, 8, 16}, TerminalSize{1000, 400, 8, 16},
+                                         TerminalSize{7, 5, 8, 16}})
+            cases.push_back({symbols, size});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SetsAndSizes, CellPassTest, ::testing::ValuesIn(cellPassCases()));
 
 // Without block symbols every cell is a space, and a one-pixel line still wins the cells it
 // crosses: a yellow dot in cell (12, 6) (pixels 96-103 by 96-111), a red line across row 10.

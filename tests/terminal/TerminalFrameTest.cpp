@@ -94,7 +94,9 @@ struct ClockOnTerminal {
         for (std::size_t before = 0; std::chrono::steady_clock::now() < deadline;) {
             for (int turn = 0; turn < 3; ++turn) display.idle(20ms);
             const std::size_t now = player.bytesWritten();
-            if (now == before && (player.outputEndsWith("\x1b[H") || player.outputEndsWith("\x1b[H\x1b[?2026l"))) return true;
+            // A busy machine can hold both sides still for a while in the middle of a frame.
+            const bool frameEnded = player.outputEndsWith("\x1b[H") || player.outputEndsWith("\x1b[H\x1b[?2026l");
+            if (now == before && frameEnded && !display.outputPending()) return true;
             before = now;
         }
         return false;
