@@ -1046,12 +1046,14 @@ void TerminalDisplay::restoreStartMode()
         waitWritable(fd_, static_cast<int>(left));
     }
     if (!output_.empty() && !gone_) {
-        output_.clear();
         outputSent_ = 0;
         // CAN ends whatever sequence the cut left open, unobeyed; a kitty image sent in chunks
-        // also waits for its last one.
-        output_ = "\x18";
-        if (mode_ == Mode::kitty) output_ += "\x1b_Gm=0,q=2;\x1b\\";
+        // also waits for its last one. Appended by length: GCC 12 takes a literal assigned here
+        // for an overlapping copy.
+        constexpr std::string_view cancel = "\x18";
+        constexpr std::string_view lastKittyChunk = "\x1b_Gm=0,q=2;\x1b\\";
+        output_.assign(cancel.data(), cancel.size());
+        if (mode_ == Mode::kitty) output_.append(lastKittyChunk.data(), lastKittyChunk.size());
         const auto endingDeadline = Clock::now() + std::chrono::milliseconds(100);
         while (!writeOutput(false, endingDeadline) && !gone_ && Clock::now() < endingDeadline) waitWritable(fd_, 10);
     }

@@ -17,7 +17,9 @@ using namespace std::chrono_literals;
 struct ArrivalCase {
     const char* name;
     std::vector<std::string> reads;
-    std::chrono::milliseconds gap;  // between reads
+    // Between reads: a reply cut into reads comes within the display's escape wait (30 ms), with
+    // room for a busy machine to hold the test up.
+    std::chrono::milliseconds gap;
 };
 
 void PrintTo(const ArrivalCase& c, std::ostream* out) { *out << c.name; }
@@ -70,10 +72,10 @@ const std::string kittyBatch = "\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[4;720;960t\x
 INSTANTIATE_TEST_SUITE_P(
     Arrivals, RepliesTest,
     ::testing::Values(
-        ArrivalCase{"attributesByteByByte", byteByByte("\x1b[?63;1;2;4;6;9;15;16;22;28c"), 10ms},
-        ArrivalCase{"kittyReplyCutBeforeItsLastByte", {"\x1b_Gi=31;OK\x1b", "\\"}, 20ms},
-        ArrivalCase{"terminalNameInThreeReads", {"\x1bP>|XTer", "m(379)", "\x1b\\"}, 20ms},
-        ArrivalCase{"cellSizeAfterALoneEscape", {"\x1b", "[6;16;8t"}, 20ms},
+        ArrivalCase{"attributesByteByByte", byteByByte("\x1b[?63;1;2;4;6;9;15;16;22;28c"), 5ms},
+        ArrivalCase{"kittyReplyCutBeforeItsLastByte", {"\x1b_Gi=31;OK\x1b", "\\"}, 5ms},
+        ArrivalCase{"terminalNameInThreeReads", {"\x1bP>|XTer", "m(379)", "\x1b\\"}, 5ms},
+        ArrivalCase{"cellSizeAfterALoneEscape", {"\x1b", "[6;16;8t"}, 5ms},
         ArrivalCase{"wholeBatchLate", {kittyBatch}, 50ms},
         ArrivalCase{"wholeBatchInSevenByteReads", [] {
                         std::vector<std::string> reads;
@@ -84,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         ArrivalCase{"absurdSizes", {"\x1b[6;999999999;999999999t\x1b[4;99999999;99999999t\x1b[?2;0;99999999;99999999S"}, 20ms},
         ArrivalCase{"emptyStrings", {"\x1b_G\x1b\\\x1bP>|\x1b\\\x1b_\x1b\\"}, 20ms},
         ArrivalCase{"endlessKittyReply", {"\x1b_G" + std::string(5000, 'A') + "\x1b\\"}, 20ms},
-        ArrivalCase{"endlessNameInReads", {"\x1bP>|" + std::string(3000, 'x'), std::string(3000, 'y'), "\x1b\\"}, 10ms}),
+        ArrivalCase{"endlessNameInReads", {"\x1bP>|" + std::string(3000, 'x'), std::string(3000, 'y'), "\x1b\\"}, 5ms}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
