@@ -900,7 +900,7 @@ TEST(DamageRectanglesTest, CheapestCoverCostsNoMoreThanAnyGroupingOfItsBands)
             damage.add(x, y);
             pixels.emplace_back(x, y);
             Rect& band = bands[static_cast<std::size_t>(y / 4)];
-            band = band.empty() ? Rect{x, y, 1, 1} : unite(band, Rect{x, y, 1, 1});
+            band = band.empty() ? Rect{x, y, 1, 1} : band.united(Rect{x, y, 1, 1});
         }
         std::erase_if(bands, [](const Rect& band) { return band.empty(); });
         const int rectangleCost = std::vector<int>{0, 50, 4096, 100'000}[static_cast<std::size_t>(round % 4)];
@@ -913,7 +913,7 @@ TEST(DamageRectanglesTest, CheapestCoverCostsNoMoreThanAnyGroupingOfItsBands)
                     cost += area(covering) + rectangleCost;
                     if (band < bands.size()) covering = bands[band];
                 } else {
-                    covering = unite(covering, bands[band]);
+                    covering = covering.united(bands[band]);
                 }
             }
             least = std::min(least, cost);
