@@ -9,8 +9,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/terminal/PixelWords.h"
 #include "platform/terminal/RowDeflate.h"
+#include "screen/PixelWords.h"
 
 namespace dialclock {
 

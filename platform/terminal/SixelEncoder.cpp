@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/terminal/PixelWords.h"
+#include "screen/PixelWords.h"
 
 namespace dialclock {
 

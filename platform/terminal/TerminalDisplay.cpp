@@ -14,9 +14,9 @@
 #include "platform/terminal/CursorMove.h"
 #include "platform/terminal/DamageRectangles.h"
 #include "platform/terminal/KittyEncoder.h"
-#include "platform/terminal/PixelWords.h"
 #include "platform/terminal/SixelEncoder.h"
 #include "platform/terminal/TextPlacement.h"
+#include "screen/PixelWords.h"
 #include "screen/Screen.h"
 
 namespace dialclock {
