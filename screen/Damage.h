@@ -2,26 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+
+#include "screen/Rect.h"
 
 namespace dialclock {
-
-struct Rect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    bool empty() const { return width <= 0 || height <= 0; }
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-// The smallest rectangle holding both.
-inline Rect unite(const Rect& a, const Rect& b)
-{
-    const int left = std::min(a.x, b.x);
-    const int top = std::min(a.y, b.y);
-    return {left, top, std::max(a.x + a.width, b.x + b.width) - left, std::max(a.y + a.height, b.y + b.height) - top};
-}
 
 // The pixels of a 640 x 480 surface that changed since it was last presented, kept as one span of
 // columns per row: exact enough for a display to send little, cheap enough to keep on every write.

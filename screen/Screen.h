@@ -4,12 +4,12 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <utility>
 
 #include "screen/Colour.h"
 #include "screen/Damage.h"
+#include "screen/PixelWords.h"
 #include "screen/TextLayer.h"
 
 namespace dialclock {
@@ -90,13 +90,8 @@ public:
         // Most runs a pass writes repeat what is there: skip unchanged words without looking at
         // each pixel.
         constexpr int word = sizeof(std::uint64_t);
-        for (; column + word <= end; column += word) {
-            std::uint64_t have = 0;
-            std::uint64_t want = 0;
-            std::memcpy(&have, stored + column, word);
-            std::memcpy(&want, source + (column - x), word);
-            if (have != want) break;
-        }
+        for (; column + word <= end; column += word)
+            if (eightPixels(stored + column) != eightPixels(source + (column - x))) break;
         for (; column < end; ++column) {
             const ColourIndex colour = source[column - x];
             if (stored[column] == colour) continue;

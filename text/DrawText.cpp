@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "screen/PixelWords.h"
 #include "screen/Screen.h"
 #include "text/FontImage.h"
 
@@ -26,16 +27,15 @@ constexpr std::array<std::uint64_t, 256> cellMasks = [] {
     return masks;
 }();
 
-constexpr std::uint64_t everyByte(ColourIndex colour) { return std::uint64_t{colour} * 0x0101010101010101u; }
-
 void drawCell(Screen& screen, std::uint8_t code, const FontImage& font, ColourIndex foreground,
               ColourIndex background, int top, int column)
 {
-    const std::uint64_t foregrounds = everyByte(foreground);
-    const std::uint64_t backgrounds = everyByte(background);
+    const std::uint64_t foregrounds = eightOf(foreground);
+    const std::uint64_t backgrounds = eightOf(background);
     for (int r = 0; r < FontImage::glyphHeight; ++r) {
         const std::uint64_t mask = cellMasks[font.glyphRow(code, r)];
-        const auto group = std::bit_cast<std::array<ColourIndex, cellWidth>>((foregrounds & mask) | (backgrounds & ~mask));
+        std::array<ColourIndex, cellWidth> group;
+        putEightPixels(group.data(), (foregrounds & mask) | (backgrounds & ~mask));
         screen.setRun(column * cellWidth, top + r, group);
     }
 }

@@ -59,19 +59,9 @@ Rect scaledArea(const PicturePlacement& placement, const Rect& area)
     return {placement.left + area.x * scale, placement.top + area.y * scale, area.width * scale, area.height * scale};
 }
 
-Rect intersection(const Rect& a, const Rect& b)
-{
-    const int left = std::max(a.x, b.x);
-    const int top = std::max(a.y, b.y);
-    const int right = std::min(a.x + a.width, b.x + b.width);
-    const int bottom = std::min(a.y + a.height, b.y + b.height);
-    if (right <= left || bottom <= top) return {};
-    return {left, top, right - left, bottom - top};
-}
-
 Rect shownArea(const PicturePlacement& placement, int windowWidth, int windowHeight)
 {
-    return intersection(scaledArea(placement, {0, 0, Screen::width, Screen::height}), {0, 0, windowWidth, windowHeight});
+    return scaledArea(placement, {0, 0, Screen::width, Screen::height}).intersected({0, 0, windowWidth, windowHeight});
 }
 
 std::array<Rect, 4> barsAround(const Rect& shown, int windowWidth, int windowHeight)
@@ -86,8 +76,8 @@ std::array<Rect, 4> barsAround(const Rect& shown, int windowWidth, int windowHei
 Rect scalePicture(const Screen& screen, const Rect& area, const PicturePlacement& placement,
                   const MappedPalette& colours, const SurfacePixels& surface)
 {
-    const Rect picture = intersection(area, {0, 0, Screen::width, Screen::height});
-    const Rect target = intersection(scaledArea(placement, picture), {0, 0, surface.width, surface.height});
+    const Rect picture = area.intersected({0, 0, Screen::width, Screen::height});
+    const Rect target = scaledArea(placement, picture).intersected({0, 0, surface.width, surface.height});
     if (target.empty()) return {};
     switch (surface.bytesPerPixel) {
     case 2: writeRows<std::uint16_t>(screen, target, placement, colours, surface); break;

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/Damage.h"
+#include "screen/Rect.h"
 
 namespace dialclock {
 
@@ -22,8 +22,6 @@ PicturePlacement placePicture(int windowWidth, int windowHeight);
 
 // The window pixels that show `area` of the picture, before clipping to the window.
 Rect scaledArea(const PicturePlacement& placement, const Rect& area);
-
-Rect intersection(const Rect& a, const Rect& b);
 
 // The window pixels that show the picture: its scaled area, clipped to the window.
 Rect shownArea(const PicturePlacement& placement, int windowWidth, int windowHeight);

@@ -342,15 +342,15 @@ private:
     // Draws `area` of the picture and sends the window pixels that show it.
     void send(const Screen& screen, const Rect& area)
     {
-        const Rect picture = intersection(area, wholePicture);
-        const Rect target = intersection(scaledArea(imagePlacement_, picture), imageArea_);
+        const Rect picture = area.intersected(wholePicture);
+        const Rect target = scaledArea(imagePlacement_, picture).intersected(imageArea_);
         if (image_ == nullptr || target.empty()) return;
         if (shared_)
             sendShared(screen, picture, target);
         else
             sendInBands(screen, picture, target);
         if (scaling_) {
-            const Rect inWindow = intersection(scaledArea(placement_, picture), shown_);
+            const Rect inWindow = scaledArea(placement_, picture).intersected(shown_);
             if (!inWindow.empty()) scaling_->show(placement_, inWindow);
         }
     }

@@ -6,8 +6,8 @@
 
 #include "platform/terminal/AppendNumber.h"
 #include "platform/terminal/CursorMove.h"
-#include "platform/terminal/PixelWords.h"
 #include "screen/Damage.h"
+#include "screen/PixelWords.h"
 #include "screen/Screen.h"
 #include "screen/TextLayer.h"
 

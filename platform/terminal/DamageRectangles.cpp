@@ -47,7 +47,7 @@ void damageRectangles(const Damage& damage, int bandHeight, int mergeAllowance, 
             current = band;
             continue;
         }
-        const Rect merged = unite(current, band);
+        const Rect merged = current.united(band);
         if (area(merged) <= area(current) + area(band) + mergeAllowance) {
             current = merged;
         } else {

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "platform/terminal/AppendNumber.h"
-#include "platform/terminal/PixelWords.h"
 #include "screen/Colour.h"
+#include "screen/PixelWords.h"
 #include "screen/Screen.h"
 
 namespace dialclock {

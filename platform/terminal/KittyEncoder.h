@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/terminal/IndexImage.h"
 #include "platform/terminal/PalettePng.h"
-#include "platform/terminal/SixelEncoder.h"
-#include "screen/Damage.h"
+#include "screen/Rect.h"
 
 namespace dialclock {
 

@@ -9,8 +9,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "platform/terminal/PixelWords.h"
 #include "platform/terminal/RowDeflate.h"
+#include "screen/PixelWords.h"
 
 namespace dialclock {
 
@@ -98,7 +98,7 @@ PalettePng::PalettePng(int level)
 
 PalettePng::~PalettePng() = default;
 
-void PalettePng::appendNumber(std::uint32_t value)
+void PalettePng::appendBigEndian(std::uint32_t value)
 {
     const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
     file_.append(bytes, 4);
@@ -106,14 +106,14 @@ void PalettePng::appendNumber(std::uint32_t value)
 
 void PalettePng::appendChunkStart(std::string_view type, std::uint32_t length)
 {
-    appendNumber(length);
+    appendBigEndian(length);
     file_ += type;
 }
 
 // The CRC of the chunk's type and data, which run from `typeOffset` to the end of the file.
 void PalettePng::appendChunkEnd(std::size_t typeOffset)
 {
-    appendNumber(crcOf(file_.data() + typeOffset, file_.size() - typeOffset));
+    appendBigEndian(crcOf(file_.data() + typeOffset, file_.size() - typeOffset));
 }
 
 void PalettePng::start(int width, int height, std::uint16_t colours, int enlarged)
@@ -135,8 +135,8 @@ void PalettePng::start(int width, int height, std::uint16_t colours, int enlarge
     file_.append(signature, sizeof signature - 1);
     std::size_t type = file_.size() + 4;
     appendChunkStart("IHDR", 13);
-    appendNumber(static_cast<std::uint32_t>(width));
-    appendNumber(static_cast<std::uint32_t>(height));
+    appendBigEndian(static_cast<std::uint32_t>(width));
+    appendBigEndian(static_cast<std::uint32_t>(height));
     const char header[5] = {char(bits_), char(colourTypePalette), 0, 0, 0};  // compression, filter, no interlace
     file_.append(header, 5);
     appendChunkEnd(type);

@@ -48,7 +48,7 @@ private:
 
     void appendChunkStart(std::string_view type, std::uint32_t length);
     void appendChunkEnd(std::size_t typeOffset);
-    void appendNumber(std::uint32_t value);
+    void appendBigEndian(std::uint32_t value);
 
     void packRow(const ColourIndex* indices, int scale, std::uint8_t* packed);
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/terminal/SixelEncoder.h"
-#include "screen/Damage.h"
+#include "platform/terminal/IndexImage.h"
+#include "screen/Rect.h"
 
 namespace dialclock {
 

@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/terminal/PixelWords.h"
+#include "screen/PixelWords.h"
 
 namespace dialclock {
 

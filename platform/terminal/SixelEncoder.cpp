@@ -5,7 +5,8 @@
 #include <bit>
 #include <cstring>
 
-#include "platform/terminal/PixelWords.h"
+#include "platform/terminal/AppendNumber.h"
+#include "screen/PixelWords.h"
 
 namespace dialclock {
 
@@ -24,8 +25,15 @@ const std::array<std::string, colours>& colourRegisters()
         std::array<std::string, colours> text;
         for (std::size_t i = 0; i < palette.size(); ++i) {
             const Rgb rgb = palette[i];
-            text[i] = '#' + std::to_string(i) + ";2;" + std::to_string(percent(rgb.red)) + ';' +
-                      std::to_string(percent(rgb.green)) + ';' + std::to_string(percent(rgb.blue));
+            std::string& entry = text[i];
+            entry += '#';
+            appendNumber(entry, static_cast<int>(i));
+            entry += ";2;";
+            appendNumber(entry, percent(rgb.red));
+            entry += ';';
+            appendNumber(entry, percent(rgb.green));
+            entry += ';';
+            appendNumber(entry, percent(rgb.blue));
         }
         return text;
     }();
@@ -33,25 +41,13 @@ const std::array<std::string, colours>& colourRegisters()
 }
 
 // The writers below put text at `at` in a buffer made large enough beforehand, and return its end.
-char* putNumber(char* at, unsigned number)
-{
-    if (number >= 10) {
-        if (number >= 100) {
-            if (number >= 1000) at = putNumber(at, number / 1000);
-            *at++ = static_cast<char>('0' + number / 100 % 10);
-        }
-        *at++ = static_cast<char>('0' + number / 10 % 10);
-    }
-    *at++ = static_cast<char>('0' + number % 10);
-    return at;
-}
 
 // Never longer than `count` characters.
 char* putRun(char* at, char sixel, int count)
 {
     if (count >= shortestRun) {
         *at++ = '!';
-        at = putNumber(at, static_cast<unsigned>(count));
+        at = putNumber(at, count);
         *at++ = sixel;
         return at;
     }
@@ -116,7 +112,7 @@ public:
             if (!firstLine) *at++ = '$';
             firstLine = false;
             *at++ = '#';
-            at = putNumber(at, colour);
+            at = putNumber(at, static_cast<int>(colour));
             at = putLine(at, sixels_.data() + colour * width_, first_[colour], end_[colour]);
         }
         return at;
@@ -235,9 +231,9 @@ void appendSixel(std::string& out, int width, int height, SixelBands& source)
     // P2 = 1: pixels no colour sets keep what the terminal showed; raster attributes give the size.
     char header[40] = "\x1bP0;1;0q\"1;1;";
     char* end = header + std::strlen(header);
-    end = putNumber(end, static_cast<unsigned>(width));
+    end = putNumber(end, width);
     *end++ = ';';
-    end = putNumber(end, static_cast<unsigned>(height));
+    end = putNumber(end, height);
     out.append(header, end);
     const auto& registers = colourRegisters();
     for (unsigned remaining = used; remaining != 0; remaining &= remaining - 1)

@@ -3,19 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
+#include "platform/terminal/IndexImage.h"
 #include "screen/Colour.h"
 
 namespace dialclock {
-
-// A rectangle of colour indices, row by row.
-struct IndexImage {
-    int width = 0;
-    int height = 0;
-    std::vector<ColourIndex> pixels;
-    ColourIndex at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
 
 // A pixel of an IndexImage that a sixel image leaves as the terminal shows it.
 constexpr ColourIndex unpainted = 0xFF;

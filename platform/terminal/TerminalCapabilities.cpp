@@ -6,6 +6,8 @@
 #include <clocale>
 #include <cstdlib>
 
+#include "platform/terminal/AppendNumber.h"
+
 namespace dialclock {
 
 namespace {
@@ -128,8 +130,11 @@ CellSymbols drawnCellSymbols(const TerminalEnvironment& environment, const Termi
 std::string capabilityQueries(const TerminalEnvironment& environment)
 {
     std::string queries;
-    if (!environment.isLinuxConsole() && !environment.insideMultiplexer())
-        queries += "\x1b_Gi=" + std::to_string(kittyQueryId) + ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    if (!environment.isLinuxConsole() && !environment.insideMultiplexer()) {
+        queries += "\x1b_Gi=";
+        appendNumber(queries, kittyQueryId);
+        queries += ",s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    }
     queries += "\x1b[16t"      // cell size in pixels
                "\x1b[14t"      // text area in pixels
                "\x1b[?1;1;0S"  // sixel colour registers

@@ -14,9 +14,9 @@
 #include "platform/terminal/CursorMove.h"
 #include "platform/terminal/DamageRectangles.h"
 #include "platform/terminal/KittyEncoder.h"
-#include "platform/terminal/PixelWords.h"
 #include "platform/terminal/SixelEncoder.h"
 #include "platform/terminal/TextPlacement.h"
+#include "screen/PixelWords.h"
 #include "screen/Screen.h"
 
 namespace dialclock {
@@ -463,7 +463,7 @@ void TerminalDisplay::placeKittyPatch(std::string& out, const Rect& area)
     // Konsole keeps one image a cell: a patch takes the place of the last one placed at its
     // cell, which could uncover older ones. So each patch covers every earlier one of its cell.
     Rect& covered = kittyPatchAreas_[static_cast<std::size_t>(firstRow) * pixels_.columns + firstColumn];
-    if (!covered.empty()) cells = unite(cells, covered);
+    if (!covered.empty()) cells = cells.united(covered);
     covered = cells;
     appendCursorMove(out, pixels_.column + cells.x, pixels_.row + cells.y);
     imagedCells_.push_back({pixels_.column + cells.x, pixels_.row + cells.y, cells.width, cells.height});
@@ -533,20 +533,17 @@ void TerminalDisplay::blankUnderCharacters(const Rect& within)
     // picture was blanked before and has not been reduced again.
     const Rect first = reduced_->block(within.x, within.y), last = reduced_->block(within.x + within.width - 1, within.y + within.height - 1);
     const Rect source{first.x, first.y, last.x + last.width - first.x, last.y + last.height - first.y};
-    const auto meets = [](const Rect& a, const Rect& b) {
-        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-    };
     const TextLayer& text = screen_->text();
     for (int row = 0; row < TextLayer::rows; ++row)
         for (int column = 0; column < TextLayer::columns; ++column)
             if (const TextLayer::Cell& cell = text.at(column, row); cell.holdsText()) {
                 const Rect glyph{column * TextLayer::cellWidth, cell.pixelRow, TextLayer::cellWidth, TextLayer::cellHeight};
-                if (meets(glyph, source)) reduced_->fillOver(glyph, cell.background);
+                if (glyph.intersects(source)) reduced_->fillOver(glyph, cell.background);
             }
     for (const PlacedCharacter& character : characters_) {
         const Rect cell{(character.column - pixels_.column) * pixels_.cellWidth, (character.row - pixels_.row) * pixels_.cellHeight,
                         pixels_.cellWidth, pixels_.cellHeight};
-        if (meets(cell, within)) reduced_->fill(cell, character.background);
+        if (cell.intersects(within)) reduced_->fill(cell, character.background);
     }
 }
 
@@ -560,10 +557,8 @@ void TerminalDisplay::appendCharactersOverPicture(std::string& out, bool everyth
     const bool backedByImages = kittyImagesBackText();
     const bool known = !everything && charactersWritten_.size() == characters_.size();
     const auto imaged = [&](const PlacedCharacter& character) {
-        return std::any_of(imagedCells_.begin(), imagedCells_.end(), [&](const Rect& cells) {
-            return character.column >= cells.x && character.column < cells.x + cells.width && character.row >= cells.y &&
-                   character.row < cells.y + cells.height;
-        });
+        return std::any_of(imagedCells_.begin(), imagedCells_.end(),
+                           [&](const Rect& cells) { return cells.contains(character.column, character.row); });
     };
     const PlacedCharacter* last = nullptr;  // the one written before
     for (std::size_t i = 0; i < characters_.size(); ++i) {

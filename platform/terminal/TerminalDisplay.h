@@ -11,6 +11,7 @@
 #include "platform/terminal/ClockChangeWatch.h"
 #include "platform/terminal/EventWait.h"
 #include "platform/terminal/CellRenderer.h"
+#include "platform/terminal/IndexImage.h"
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/ReducedPicture.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "CaptionReader.h"
+#include "platform/terminal/IndexImage.h"
 #include "platform/terminal/ReducedPicture.h"
 #include "screen/Primitives.h"
 #include "screen/Screen.h"

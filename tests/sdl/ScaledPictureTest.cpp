@@ -106,7 +106,7 @@ TEST(ScalePicture, EveryWindowPixelIsItsPicturePixelOrUntouched)
     for (const Case& c : cases) {
         Surface surface(c.width, c.height, c.bytesPerPixel);
         const PicturePlacement placement = placePicture(c.width, c.height);
-        const Rect clipped = intersection(scaledArea(placement, intersection(c.area, whole)), {0, 0, c.width, c.height});
+        const Rect clipped = scaledArea(placement, c.area.intersected(whole)).intersected({0, 0, c.width, c.height});
         const Rect written = scalePicture(screen, c.area, placement, colours, surface.pixels());
         EXPECT_EQ(written, clipped) << c.width << " x " << c.height;
 

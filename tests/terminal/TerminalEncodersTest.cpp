@@ -18,8 +18,8 @@
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/PalettePng.h"
 #include "platform/terminal/PictureLayout.h"
-#include "platform/terminal/PixelWords.h"
 #include "platform/terminal/SixelEncoder.h"
+#include "screen/PixelWords.h"
 #include "screen/Primitives.h"
 #include "screen/Screen.h"
 #include "screen/TextLayer.h"
@@ -925,7 +925,7 @@ TEST(DamageRectanglesTest, CheapestCoverCostsNoMoreThanAnyGroupingOfItsBands)
             damage.add(x, y);
             pixels.emplace_back(x, y);
             Rect& band = bands[static_cast<std::size_t>(y / 4)];
-            band = band.empty() ? Rect{x, y, 1, 1} : unite(band, Rect{x, y, 1, 1});
+            band = band.empty() ? Rect{x, y, 1, 1} : band.united(Rect{x, y, 1, 1});
         }
         std::erase_if(bands, [](const Rect& band) { return band.empty(); });
         const int rectangleCost = std::vector<int>{0, 50, 4096, 100'000}[static_cast<std::size_t>(round % 4)];
@@ -938,7 +938,7 @@ TEST(DamageRectanglesTest, CheapestCoverCostsNoMoreThanAnyGroupingOfItsBands)
                     cost += area(covering) + rectangleCost;
                     if (band < bands.size()) covering = bands[band];
                 } else {
-                    covering = unite(covering, bands[band]);
+                    covering = covering.united(bands[band]);
                 }
             }
             least = std::min(least, cost);
