@@ -172,7 +172,7 @@ std::string reply(Script& script, ScriptedReply& expected)
 {
     using Kind = TerminalReply::Kind;
     expected.text.clear();
-    switch (script.next() % 8) {
+    switch (script.next() % 9) {
     case 0: expected.kind = Kind::primaryAttributes; return "\x1b[?" + numbers(script, 1 + script.next() % 10) + "c";
     case 1:
         expected.kind = Kind::kittyGraphics;
@@ -186,7 +186,8 @@ std::string reply(Script& script, ScriptedReply& expected)
         expected.text = ">|" + payload(script);
         return "\x1bP" + expected.text + "\x1b\\";
     case 6: expected.kind = Kind::modeReport; return "\x1b[?" + numbers(script, 2) + "$y";
-    default: expected.kind = Kind::other; return "\x1b[>" + numbers(script, 3) + "c";
+    case 7: expected.kind = Kind::secondaryAttributes; return "\x1b[>" + numbers(script, 3) + "c";
+    default: expected.kind = Kind::other; return "\x1b[?" + numbers(script, 2) + "u";
     }
 }
 
