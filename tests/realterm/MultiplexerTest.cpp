@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellCommands.h"
+#include "WaitUntil.h"
 #include "DialShape.h"
 #include "RealTerminal.h"
 
@@ -27,16 +28,6 @@ const std::string banner = "Ručičkové hodiny: místní čas a dnešní datum.
 const std::regex timeCaption("12:[34][0-9]:[0-5][0-9]");
 const std::string dateCaption = "09.01.2024";
 const std::string prompt = "clock-test$";  // the shell's PS1, less the space a copy trims
-
-bool waitUntil(const std::function<bool()>& done, double seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
 
 // Clean: nothing on the screen but the shell's prompt.
 bool onlyPrompts(const std::string& text)

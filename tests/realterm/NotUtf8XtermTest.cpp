@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellCommands.h"
+#include "WaitUntil.h"
 #include "RealTerminal.h"
 
 namespace dialclock::testing {
@@ -34,16 +35,6 @@ TerminalKind plainXterm()
     kind.environment = {{"LC_ALL", "C"}};
     kind.screen = {1024, 768};
     return kind;
-}
-
-bool waitUntil(const std::function<bool()>& done, double seconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return true;
 }
 
 class NotUtf8XtermTest : public ::testing::Test {
