@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "ShowsScreen.h"
+#include "SubPixelColour.h"
 #include "TerminalPicture.h"
 #include "platform/terminal/CellRenderer.h"
 #include "platform/terminal/PictureLayout.h"
