@@ -19,12 +19,12 @@ namespace dialclock {
 // A display's idle wait may watch the zone watch for the clock (IdleWatch): after a wait that
 // found no news there, readings ask the watch nothing until the next wait, and news that comes
 // meanwhile ends that wait at once.
-class PosixClock final : public TimeSource, public IdleWatch {
+class PosixTimeSource final : public TimeSource, public IdleWatch {
 public:
-    PosixClock();
-    ~PosixClock() override;
-    PosixClock(const PosixClock&) = delete;
-    PosixClock& operator=(const PosixClock&) = delete;
+    PosixTimeSource();
+    ~PosixTimeSource() override;
+    PosixTimeSource(const PosixTimeSource&) = delete;
+    PosixTimeSource& operator=(const PosixTimeSource&) = delete;
     LocalTime now() override;
 
     int descriptor() const override { return zoneWatch_; }

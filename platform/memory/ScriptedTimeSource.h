@@ -10,9 +10,9 @@ namespace dialclock {
 // A clock under the test's control. Time stands still unless it is moved: by advance(), by an
 // idle display, or by `stepPerRead` after every reading, which lets a test model the time that
 // each turn of the clock's loop takes.
-class ScriptedClock final : public TimeSource {
+class ScriptedTimeSource final : public TimeSource {
 public:
-    ScriptedClock(int year, int month, int day, std::chrono::nanoseconds timeOfDay);
+    ScriptedTimeSource(int year, int month, int day, std::chrono::nanoseconds timeOfDay);
 
     LocalTime now() override;
 

@@ -1,4 +1,4 @@
-#include "platform/posix/PosixClock.h"
+#include "platform/posix/PosixTimeSource.h"
 
 #include <limits.h>
 #include <sys/inotify.h>
@@ -53,14 +53,14 @@ constexpr std::uint32_t fileChanges = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | I
 
 }  // namespace
 
-PosixClock::ZoneFile PosixClock::lookAtZoneFile() const
+PosixTimeSource::ZoneFile PosixTimeSource::lookAtZoneFile() const
 {
     struct stat file{};
     if (zonePath_.empty() || stat(zonePath_.c_str(), &file) != 0) return {};
     return {file.st_dev, file.st_ino, file.st_size, file.st_mtim.tv_sec, file.st_mtim.tv_nsec};
 }
 
-PosixClock::PosixClock() : zonePath_(zoneFilePath())
+PosixTimeSource::PosixTimeSource() : zonePath_(zoneFilePath())
 {
     if (!zonePath_.empty()) {
         zoneWatch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -75,14 +75,14 @@ PosixClock::PosixClock() : zonePath_(zoneFilePath())
     tzset();
 }
 
-PosixClock::~PosixClock()
+PosixTimeSource::~PosixTimeSource()
 {
     if (zoneWatch_ >= 0) ::close(zoneWatch_);
 }
 
 // The file the zone path leads to, through any links, and the folder that holds it: a link
 // such as /etc/localtime may stay while the file it names is replaced.
-void PosixClock::watchZoneFile()
+void PosixTimeSource::watchZoneFile()
 {
     if (zoneWatch_ < 0) return;
     inotify_add_watch(zoneWatch_, zonePath_.c_str(), fileChanges);
@@ -91,7 +91,7 @@ void PosixClock::watchZoneFile()
 }
 
 // Takes the news the watch has; true when there is some, or no watch to ask.
-bool PosixClock::zoneMayHaveChanged()
+bool PosixTimeSource::zoneMayHaveChanged()
 {
     if (zoneWatch_ < 0) return true;
     if (quietSinceWait_) return false;
@@ -102,7 +102,7 @@ bool PosixClock::zoneMayHaveChanged()
     return true;
 }
 
-void PosixClock::followZoneFile()
+void PosixTimeSource::followZoneFile()
 {
     if (zonePath_.empty() || !zoneMayHaveChanged()) return;
     const ZoneFile now = lookAtZoneFile();
@@ -111,7 +111,7 @@ void PosixClock::followZoneFile()
     readZoneAgain();
 }
 
-LocalTime PosixClock::now()
+LocalTime PosixTimeSource::now()
 {
     followZoneFile();
     timespec now{};

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/PosixClock.h"
+#include "platform/posix/PosixTimeSource.h"
 
 namespace dialclock {
 namespace {
@@ -22,7 +22,7 @@ const fs::path zoneFolder = "/usr/share/zoneinfo";
 constexpr int minutesPerDay = 24 * 60;
 
 // Minutes the clock's local time is ahead of UTC, read while the UTC minute stays the same.
-int minutesAheadOfUtc(PosixClock& clock)
+int minutesAheadOfUtc(PosixTimeSource& clock)
 {
     for (;;) {
         const time_t before = time(nullptr);
@@ -110,7 +110,7 @@ TEST_P(PosixClockZoneTest, AReplacedZoneFileIsFollowedFromTheNextReading)
     const ZoneFolder here;
     const ZoneEnvironment environment(GetParam().named ? "Here" : here.zone().string(),
                                       GetParam().named ? std::optional<std::string>(here.folder.string()) : std::nullopt);
-    PosixClock clock;
+    PosixTimeSource clock;
     EXPECT_EQ(minutesAheadOfUtc(clock), 0);
     here.replaceWithTokyo();
     EXPECT_EQ(minutesAheadOfUtc(clock), 9 * 60);
@@ -131,7 +131,7 @@ TEST(PosixClockZoneLinkTest, ALinkedZoneFileReplacedOrRewrittenIsFollowed)
         fs::create_symlink(folder / "zones" / "Current", folder / "localtime");
         {
             const ZoneEnvironment environment((folder / "localtime").string(), std::nullopt);
-            PosixClock clock;
+            PosixTimeSource clock;
             EXPECT_EQ(minutesAheadOfUtc(clock), 0);
             if (rewritten) {
                 fs::copy_file(zoneFolder / "Asia/Tokyo", folder / "zones" / "Current", fs::copy_options::overwrite_existing);
@@ -159,7 +159,7 @@ TEST(PosixClockIdleWatchTest, ANewZoneIsNewsForTheNextWaitAndFollowedAfterIt)
     if (!tzdataInstalled()) GTEST_SKIP() << "tzdata is not installed";
     const ZoneFolder here;
     const ZoneEnvironment environment(here.zone().string(), std::nullopt);
-    PosixClock clock;
+    PosixTimeSource clock;
     ASSERT_GE(clock.descriptor(), 0);
     EXPECT_EQ(minutesAheadOfUtc(clock), 0);
     EXPECT_FALSE(readable(clock.descriptor()));

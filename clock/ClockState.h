@@ -12,7 +12,7 @@ namespace dialclock {
 
 // What the running program owns: the screen it draws on, the font and dial geometry fixed by
 // start-up, and the memory of the hands last drawn.
-struct Clock {
+struct ClockState {
     Platform& platform;
     Screen& screen;
     FontImage font;
@@ -22,6 +22,6 @@ struct Clock {
 };
 
 // Shows what changed on the screen since the last present.
-void presentScreen(Clock& clock);
+void presentScreen(ClockState& clock);
 
 }  // namespace dialclock

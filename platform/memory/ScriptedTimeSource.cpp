@@ -1,12 +1,12 @@
-#include "platform/memory/ScriptedClock.h"
+#include "platform/memory/ScriptedTimeSource.h"
 
 namespace dialclock {
 
 using namespace std::chrono;
 
-ScriptedClock::ScriptedClock(int year, int month, int day, nanoseconds timeOfDay) { set(year, month, day, timeOfDay); }
+ScriptedTimeSource::ScriptedTimeSource(int year, int month, int day, nanoseconds timeOfDay) { set(year, month, day, timeOfDay); }
 
-void ScriptedClock::set(int year, int month, int day, nanoseconds timeOfDay)
+void ScriptedTimeSource::set(int year, int month, int day, nanoseconds timeOfDay)
 {
     date_ = sys_days{std::chrono::year{year} / month / std::chrono::day{static_cast<unsigned>(day)}};
     timeOfDay_ = nanoseconds{0};
@@ -14,7 +14,7 @@ void ScriptedClock::set(int year, int month, int day, nanoseconds timeOfDay)
     elapsed_ -= timeOfDay;
 }
 
-void ScriptedClock::advance(nanoseconds step)
+void ScriptedTimeSource::advance(nanoseconds step)
 {
     timeOfDay_ += step;
     elapsed_ += step;
@@ -23,7 +23,7 @@ void ScriptedClock::advance(nanoseconds step)
     timeOfDay_ -= wholeDays;
 }
 
-LocalTime ScriptedClock::peek() const
+LocalTime ScriptedTimeSource::peek() const
 {
     const year_month_day date{date_};
     const hh_mm_ss<nanoseconds> clock{timeOfDay_};
@@ -38,7 +38,7 @@ LocalTime ScriptedClock::peek() const
     return time;
 }
 
-LocalTime ScriptedClock::now()
+LocalTime ScriptedTimeSource::now()
 {
     const LocalTime time = peek();
     advance(stepPerRead);
