@@ -22,6 +22,18 @@ ColourIndex countedColour(const Screen& screen, int x, int y)
     return screen.pixel(x, y);
 }
 
+// Whether the band of a text cell reaches into pixels [columns) x [rows): only then is each pixel
+// looked up, which keeps the reference fast enough to judge every pass of a test.
+bool nearText(const TextLayer& text, const SourceRange& columns, const SourceRange& rows)
+{
+    for (int row = TextLayer::rowOf(rows.first - TextLayer::cellHeight + 1); row <= TextLayer::rowOf(rows.end - 1); ++row)
+        for (int column = columns.first / TextLayer::cellWidth; column <= (columns.end - 1) / TextLayer::cellWidth; ++column) {
+            const TextLayer::Cell& cell = text.at(column, row);
+            if (cell.holdsText() && cell.pixelRow < rows.end && rows.first < cell.pixelRow + TextLayer::cellHeight) return true;
+        }
+    return false;
+}
+
 bool isGround(int colour) { return colour == Black || colour == Blue; }
 
 }  // namespace
@@ -31,9 +43,11 @@ ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x
     if (y >= layout.height) return Black;
     const SourceRange columns = sourceRange(x, layout.width, Screen::width);
     const SourceRange rows = sourceRange(y, layout.height, Screen::height);
+    const bool lookUpText = nearText(screen.text(), columns, rows);
     std::array<int, 16> pixels{};
     for (int sy = rows.first; sy < rows.end; ++sy)
-        for (int sx = columns.first; sx < columns.end; ++sx) ++pixels[countedColour(screen, sx, sy) & 0x0F];
+        for (int sx = columns.first; sx < columns.end; ++sx)
+            ++pixels[(lookUpText ? countedColour(screen, sx, sy) : screen.pixel(sx, sy)) & 0x0F];
 
     int drawn = -1, ground = -1;
     for (int colour = 0; colour < 16; ++colour) {
