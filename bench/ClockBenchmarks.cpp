@@ -4,7 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "clock/Clock.h"
+#include "clock/ClockState.h"
 #include "clock/RunClock.h"
 #include "clock/StartUp.h"
 #include "platform/memory/MemoryPlatform.h"

@@ -4,13 +4,13 @@
 
 #include <time.h>
 
-#include "platform/posix/PosixClock.h"
+#include "platform/posix/PosixTimeSource.h"
 
 namespace {
 
 void readingFollowingTheZone(benchmark::State& state)
 {
-    dialclock::PosixClock clock;
+    dialclock::PosixTimeSource clock;
     for (auto _ : state) benchmark::DoNotOptimize(clock.now());
 }
 BENCHMARK(readingFollowingTheZone)->Unit(benchmark::kNanosecond);

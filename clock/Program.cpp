@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "clock/Clock.h"
+#include "clock/ClockState.h"
 #include "clock/ProgramEnd.h"
 #include "clock/RunClock.h"
 #include "clock/StartUp.h"
@@ -12,7 +12,7 @@ namespace dialclock {
 int runProgram(Platform& platform)
 {
     const auto screen = std::make_unique<Screen>();
-    Clock clock{platform, *screen, {}, makeDialGeometry(), {}};
+    ClockState clock{platform, *screen, {}, makeDialGeometry(), {}};
     try {
         startUp(clock);
         runClock(clock);

@@ -41,7 +41,7 @@ std::size_t dateCaptionRoom(const DialGeometry& dial, const CaptionPlace& date)
     return static_cast<std::size_t>((markLeft - date.column * 8) / 8);
 }
 
-void drawHand(Clock& clock, float angle, float length, ColourIndex colour)
+void drawHand(ClockState& clock, float angle, float length, ColourIndex colour)
 {
     const DialGeometry& dial = clock.dial;
     drawLine(clock.screen, {dial.centreX, dial.centreY}, handEnd(angle, length, dial), colour);
@@ -50,7 +50,7 @@ void drawHand(Clock& clock, float angle, float length, ColourIndex colour)
 // The hand drawn again where it already stood, drawn whole, when the screen was last presented:
 // only the pixels this pass changed can have lost its colour (the second hand's erasing and the
 // captions cross it), so only those need looking at.
-void drawHandAgain(Clock& clock, float angle, float length, ColourIndex colour, bool stoodThere)
+void drawHandAgain(ClockState& clock, float angle, float length, ColourIndex colour, bool stoodThere)
 {
     if (!stoodThere) return drawHand(clock, angle, length, colour);
     const DialGeometry& dial = clock.dial;
@@ -60,7 +60,7 @@ void drawHandAgain(Clock& clock, float angle, float length, ColourIndex colour, 
 // One turn after another, each reading the clock and polling the keyboard, until the second
 // differs from the one last drawn or a key comes. Between turns the platform idles until the
 // rounded second can change.
-ClockReading waitForNewSecondOrKey(Clock& clock, std::string& keyText)
+ClockReading waitForNewSecondOrKey(ClockState& clock, std::string& keyText)
 {
     for (;;) {
         const LocalTime now = clock.platform.timeSource.now();
@@ -81,7 +81,7 @@ std::chrono::nanoseconds timeUntilRoundedSecondChanges(const LocalTime& time)
     return change - intoSecond;
 }
 
-void drawRedrawPass(Clock& clock, const ClockReading& reading)
+void drawRedrawPass(ClockState& clock, const ClockReading& reading)
 {
     HandMemory& hands = clock.hands;
     const DialGeometry& dial = clock.dial;
@@ -110,7 +110,7 @@ void drawRedrawPass(Clock& clock, const ClockReading& reading)
     hands.previousSecondAngle = reading.secondAngle;
 }
 
-void runClock(Clock& clock)
+void runClock(ClockState& clock)
 {
     clock.hands.previousSecond = -1;
     clock.hands.minuteAndHourDrawn = false;

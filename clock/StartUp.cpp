@@ -50,7 +50,7 @@ void drawHourMark(Screen& screen, PointF centre)
 
 }  // namespace
 
-void presentScreen(Clock& clock)
+void presentScreen(ClockState& clock)
 {
     clock.platform.display.present();
     clock.screen.clearDamage();
@@ -71,7 +71,7 @@ void drawDial(Screen& screen, const DialGeometry& dial)
     for (float angle = -90; angle <= 270; angle = angle + 30) drawHourMark(screen, markPosition(angle, dial));
 }
 
-void startUp(Clock& clock)
+void startUp(ClockState& clock)
 {
     setGraphicsMode(clock.screen, clock.platform.display);
     fillBox(clock.screen, 0, 0, Screen::width - 1, Screen::height - 1, Blue);

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "clock/Clock.h"
+#include "clock/ClockState.h"
 #include "text/KamenickyText.h"
 
 namespace dialclock {
@@ -17,7 +17,7 @@ inline constexpr std::string_view bannerText{bannerBytes.data(), bannerBytes.siz
 static_assert(bannerText.size() == 80, "the banner fills one row of 80 cells");
 
 // Graphics mode, the blue background, the font, the dial and the banner. Throws FatalError.
-void startUp(Clock& clock);
+void startUp(ClockState& clock);
 
 // Reads up to 4096 bytes of "kamenic.fon", creating it empty when missing. Throws FatalError
 // when the file cannot be opened.

@@ -9,9 +9,9 @@
 
 #include "clock/Program.h"
 #include "platform/CommandLine.h"
-#include "platform/posix/PosixClock.h"
 #include "platform/posix/PosixConsole.h"
 #include "platform/posix/PosixFontFile.h"
+#include "platform/posix/PosixTimeSource.h"
 #include "platform/posix/StandardStreams.h"
 #include "platform/sdl/SdlDisplayLoader.h"
 #include "platform/terminal/TerminalDisplay.h"
@@ -31,7 +31,7 @@ std::unique_ptr<DisplayDevice> chooseDisplayDevice()
 // The display is closed, and the terminal given back, when this returns or throws.
 int runOnChosenDisplay()
 {
-    PosixClock timeSource;
+    PosixTimeSource timeSource;
     PosixConsole console;
     PosixFontFile fontFile;
     const std::unique_ptr<DisplayDevice> device = chooseDisplayDevice();

@@ -11,7 +11,7 @@
 #include "platform/Console.h"
 #include "platform/DisplayDevice.h"
 #include "platform/FontFile.h"
-#include "platform/memory/ScriptedClock.h"
+#include "platform/memory/ScriptedTimeSource.h"
 #include "screen/Screen.h"
 
 namespace dialclock {
@@ -20,7 +20,7 @@ namespace dialclock {
 // the scripted clock on, to the end of the wait or to the moment the next key is pressed.
 class MemoryDisplay final : public DisplayDevice {
 public:
-    explicit MemoryDisplay(ScriptedClock& clock) : clock_(clock) {}
+    explicit MemoryDisplay(ScriptedTimeSource& clock) : clock_(clock) {}
 
     bool enterGraphicsMode(const Screen& screen) override;
     void present() override;
@@ -51,7 +51,7 @@ private:
         std::string text;
     };
 
-    ScriptedClock& clock_;
+    ScriptedTimeSource& clock_;
     const Screen* screen_ = nullptr;
     std::deque<ScriptedKey> keys_;
 };

@@ -41,14 +41,6 @@ const TextLayer::Cell* textCellAt(const TextLayer& text, int x, int y)
     return nullptr;
 }
 
-bool touchesText(const TextLayer& text, const SourceRange& columns, const SourceRange& rows)
-{
-    for (int row = firstTextRow(rows.first); row <= lastTextRow(rows.end); ++row)
-        for (int column = columns.first / TextLayer::cellWidth; column <= (columns.end - 1) / TextLayer::cellWidth; ++column)
-            if (bandHolds(text.at(column, row), rows.first, rows.end)) return true;
-    return false;
-}
-
 // How many pixels of each colour a sub-pixel covers.
 class ColourCounts {
 public:
@@ -83,24 +75,6 @@ private:
 };
 
 }  // namespace
-
-ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x, int y)
-{
-    if (y >= layout.height) return Black;
-    const SourceRange columns = sourceRange(x, layout.width, Screen::width);
-    const SourceRange rows = sourceRange(y, layout.height, Screen::height);
-    const TextLayer& text = screen.text();
-    const bool nearText = touchesText(text, columns, rows);
-    ColourCounts counts;
-    for (int sy = rows.first; sy < rows.end; ++sy) {
-        const auto row = screen.row(sy);
-        for (int sx = columns.first; sx < columns.end; ++sx) {
-            const TextLayer::Cell* textCell = nearText ? textCellAt(text, sx, sy) : nullptr;
-            counts.add(textCell ? textCell->background : row[static_cast<std::size_t>(sx)]);
-        }
-    }
-    return counts.fewestCovering();
-}
 
 ScreenArea screenAreaOf(const CellLayout& layout)
 {

@@ -23,14 +23,6 @@ enum class CellColours {
     trueColour,  // 24-bit SGR 38;2 and 48;2
 };
 
-// The colour a sub-pixel of `layout` shows: of the screen pixels it covers, the colour that
-// covers fewest, black and blue (the ground) only where no other colour is, so that a 1-pixel
-// hand stays visible where averaging would lose it, however much of a small sub-pixel it fills. Black below
-// the picture's last sub-pixel row. The pixels of a text cell count as the text's background:
-// the text is written as characters, and its glyphs must not also show as blocks in the cells
-// round them.
-ColourIndex subPixelColour(const Screen& screen, const CellLayout& layout, int x, int y);
-
 // Where the screen stands on the terminal's cells in a layout of block cells.
 ScreenArea screenAreaOf(const CellLayout& layout);
 
@@ -85,7 +77,13 @@ private:
     };
     // The damaged sub-pixel columns of each sub-pixel row of a cell row.
     using RowRanges = std::array<ColumnRange, 3>;
-    // subPixelColour, with the source ranges and the sub-pixels near text worked out beforehand.
+    // The colour sub-pixel (x, y) shows: of the screen pixels it covers, the colour that covers
+    // fewest, black and blue (the ground) only where no other colour is, so that a 1-pixel hand
+    // stays visible where averaging would lose it, however much of a small sub-pixel it fills.
+    // Black below the picture's last sub-pixel row. The pixels of a text cell count as the text's
+    // background: the text is written as characters, and its glyphs must not also show as blocks
+    // in the cells round them. The source ranges and the sub-pixels near text are worked out
+    // beforehand.
     ColourIndex sample(const Screen& screen, int x, int y) const;
     ColourIndex sampleNearText(const Screen& screen, const SourceRange& columns, const SourceRange& rows) const;
     void placeCharacters(const Screen& screen, bool everything, std::string& out);

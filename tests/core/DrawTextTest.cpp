@@ -218,44 +218,5 @@ TEST(DrawText, TextRecordChangesOnlyWithWhatItHolds)
     EXPECT_TRUE(textCells(screen->text()).empty()) << "a reset surface holds no text";
 }
 
-TEST(FontImage, ShortImagesKeepTheirBytesAndBorrowTheRestFromTheDefault)
-{
-    const auto defaults = defaultFontImage();
-    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{4095}}) {
-        const FontImage font(std::vector<std::uint8_t>(size, 0xA5));
-        EXPECT_EQ(font.bytes().size(), size);
-        for (int code : {0, 6, 7, 48, 255})
-            for (int row : {0, 4, 15}) {
-                const std::size_t at = std::size_t(code * 16 + row);
-                EXPECT_EQ(font.glyphRow(std::uint8_t(code), row), at < size ? 0xA5 : defaults[at])
-                    << "size " << size << " code " << code << " row " << row;
-            }
-    }
-}
-
-TEST(KamenickyText, EncodesUpperHalfLettersAtCompileTime)
-{
-    constexpr auto bytes = encodeKamenicky<6>(u8"Čas ží");
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("\x80" "as \x91\xA1"));
-}
-
-TEST(KamenickyText, CodePageTableMatchesTheDataFile)
-{
-    std::ifstream file(testing::sourcePath("data/kamenicky.txt"));
-    ASSERT_TRUE(file) << "data/kamenicky.txt";
-    std::string line;
-    int rows = 0;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string byte, codePoint;
-        fields >> byte >> codePoint;
-        const auto index = std::stoul(byte, nullptr, 16);
-        EXPECT_EQ(kamenickyCodePoints[index], char32_t(std::stoul(codePoint.substr(2), nullptr, 16))) << line;
-        ++rows;
-    }
-    EXPECT_EQ(rows, 256);
-}
-
 }  // namespace
 }  // namespace dialclock

@@ -17,7 +17,7 @@
 namespace dialclock::testing {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr double boundSeconds = 60;  // real time for a terminal to come up on a busy machine
 constexpr int startSecond = 56;      // 12:34:56, the faked clock's start
@@ -59,12 +59,12 @@ TEST_P(ReducedUpdatesTest, AfterThirtySecondsTheScreenIsWhatAFreshStartAtThatSec
     int shownAbout = 0;  // the faked second the updated screen shows, to within a few
     {
         RealTerminal terminal(kind, false, clockCommand(FakedClock{timeOfSecond(startSecond), 1}));
-        const auto started = Clock::now();
+        const auto started = SteadyClock::now();
         ASSERT_TRUE(settledShot(terminal, boundSeconds).shot) << "no settled picture at start\n" << terminal.log();
         std::this_thread::sleep_until(started + std::chrono::seconds(33));
         const auto shot = settledShot(terminal, boundSeconds).shot;
         ASSERT_TRUE(shot) << "no settled picture after thirty seconds\n" << terminal.log();
-        shownAbout = startSecond + static_cast<int>(std::chrono::duration<double>(Clock::now() - started).count());
+        shownAbout = startSecond + static_cast<int>(std::chrono::duration<double>(SteadyClock::now() - started).count());
         updated = *shot;
     }
     // Nearest seconds first: the program's start up took some of the time measured.
@@ -76,7 +76,7 @@ TEST_P(ReducedUpdatesTest, AfterThirtySecondsTheScreenIsWhatAFreshStartAtThatSec
         ASSERT_TRUE(shot) << "no settled picture frozen at " << timeOfSecond(second) << "\n" << fresh.log();
         // Konsole shows its window's size over the picture for a moment after it comes up.
         long differing = differingPixels(updated, *shot);
-        for (const auto until = Clock::now() + std::chrono::seconds(4); differing > 0 && Clock::now() < until;) {
+        for (const auto until = SteadyClock::now() + std::chrono::seconds(4); differing > 0 && SteadyClock::now() < until;) {
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             if (const auto later = fresh.desktop().screenshot()) differing = std::min(differing, differingPixels(updated, *later));
         }

@@ -18,7 +18,7 @@ namespace dialclock::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 bool readable(int fd)
 {
@@ -67,11 +67,11 @@ struct IdleOnTerminal {
     }
 
     // How long one idle with a long limit took.
-    Clock::duration idleFor(std::chrono::nanoseconds limit)
+    SteadyClock::duration idleFor(std::chrono::nanoseconds limit)
     {
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         display.idle(limit);
-        return Clock::now() - start;
+        return SteadyClock::now() - start;
     }
 
     TerminalPlayer player{TerminalKind::plain};

@@ -26,12 +26,12 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr auto lifetime = std::chrono::minutes(2);
 constexpr int maximumConnections = 16;
 
 struct Piece {
-    Clock::time_point due;
+    SteadyClock::time_point due;
     std::vector<std::uint8_t> bytes;
 };
 
@@ -56,7 +56,7 @@ void relay(int from, int to, std::chrono::milliseconds delay)
         int wait = -1;
         if (!held.empty())
             wait = static_cast<int>(std::max<long long>(
-                0, std::chrono::ceil<std::chrono::milliseconds>(held.front().due - Clock::now()).count()));
+                0, std::chrono::ceil<std::chrono::milliseconds>(held.front().due - SteadyClock::now()).count()));
         if (!open) {
             std::this_thread::sleep_for(std::chrono::milliseconds(wait));
         } else {
@@ -68,11 +68,11 @@ void relay(int from, int to, std::chrono::milliseconds delay)
                     open = false;
                 } else {
                     bytes.resize(static_cast<std::size_t>(received));
-                    held.push_back({Clock::now() + delay, std::move(bytes)});
+                    held.push_back({SteadyClock::now() + delay, std::move(bytes)});
                 }
             }
         }
-        while (!held.empty() && held.front().due <= Clock::now()) {
+        while (!held.empty() && held.front().due <= SteadyClock::now()) {
             if (!sendAll(to, held.front().bytes)) return;
             held.pop_front();
         }
@@ -107,8 +107,8 @@ int main(int argc, char** argv)
     const int listener = dialclock::testing::listenAsLoopbackXDisplay();
     if (listener < 0) return 1;
 
-    const auto end = Clock::now() + lifetime;
-    for (int served = 0; served < maximumConnections && Clock::now() < end;) {
+    const auto end = SteadyClock::now() + lifetime;
+    for (int served = 0; served < maximumConnections && SteadyClock::now() < end;) {
         pollfd waiting{listener, POLLIN, 0};
         if (poll(&waiting, 1, 200) <= 0) continue;
         const int client = accept(listener, nullptr, nullptr);

@@ -137,5 +137,31 @@ TEST(ScalePicture, WritesNothingInAFormatItDoesNotKnow)
     EXPECT_EQ(surface.get(0, 0), untouched);
 }
 
+TEST(BarsAround, CoverTheWindowOutsideThePictureOnce)
+{
+    struct Case {
+        int width, height;
+        Rect shown;
+        std::array<Rect, 4> bars;
+    };
+    const Case cases[] = {
+        {1920, 1080, {320, 60, 1280, 960}, {{{0, 0, 1920, 60}, {0, 1020, 1920, 60}, {0, 60, 320, 960}, {1600, 60, 320, 960}}}},
+        {1280, 1024, {0, 32, 1280, 960}, {{{0, 0, 1280, 32}, {0, 992, 1280, 32}, {0, 32, 0, 960}, {1280, 32, 0, 960}}}},
+        {1366, 768, {363, 144, 640, 480}, {{{0, 0, 1366, 144}, {0, 624, 1366, 144}, {0, 144, 363, 480}, {1003, 144, 363, 480}}}},
+        // Narrower and lower than the picture: it is cropped, and no bar is left.
+        {600, 400, {0, 0, 600, 400}, {{{0, 0, 600, 0}, {0, 400, 600, 0}, {0, 0, 0, 400}, {600, 0, 0, 400}}}},
+    };
+    for (const Case& c : cases) {
+        const Rect shown = shownArea(placePicture(c.width, c.height), c.width, c.height);
+        EXPECT_EQ(shown, c.shown) << c.width << " x " << c.height;
+        const std::array<Rect, 4> bars = barsAround(shown, c.width, c.height);
+        for (std::size_t i = 0; i < bars.size(); ++i)
+            EXPECT_TRUE(bars[i] == c.bars[i] || (bars[i].empty() && c.bars[i].empty()))
+                << c.width << " x " << c.height << ", bar " << i;
+    }
+    const std::array<Rect, 4> wholeWindow = barsAround({}, 800, 600);
+    EXPECT_EQ(wholeWindow[0], (Rect{0, 0, 800, 600}));
+}
+
 }  // namespace
 }  // namespace dialclock

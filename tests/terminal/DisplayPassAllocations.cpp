@@ -17,7 +17,7 @@ DisplayPassAllocations countDisplayPassAllocations(TerminalKind kind, PlayedSize
     TerminalDisplay display(player.slave(), TerminalEnvironment{"xterm-256color", "", false}, {});
     MemoryPlatform fake;
     Platform platform{display, display, fake.clock, fake.console, fake.fontFile};
-    Clock state{platform, *fake.screen, {}, makeDialGeometry(), {}};
+    ClockState state{platform, *fake.screen, {}, makeDialGeometry(), {}};
     startUp(state);
     DisplayPassAllocations result{display.mode(), display.pixels().reduced(), -1};
     state.hands.previousSecond = -1;

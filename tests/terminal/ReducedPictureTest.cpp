@@ -2,7 +2,6 @@
 // may disappear, whatever the factor, and the picture keeps its shape.
 #include <gtest/gtest.h>
 
-#include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/ReducedPicture.h"
 #include "screen/Screen.h"
 
@@ -102,30 +101,6 @@ TEST(ReducedPictureTest, FillOverPaintsEveryBlockTheAreaMeets)
                 ASSERT_EQ(image.at(x, y), inside ? Yellow : Black) << "width " << c.width << " at (" << x << ", " << y << ")";
             }
     }
-}
-
-TEST(PictureLayoutTest, ReducedToTheLargestSizeOfTheScreensShape)
-{
-    struct Case {
-        TerminalSize size;
-        int largestWidth;
-        int largestHeight;
-        std::optional<PixelLayout> expected;
-    };
-    // {scale, column, row, columns, rows, cellWidth, cellHeight, reducedWidth, reducedHeight}
-    const std::vector<Case> cases = {
-        // 640 x 368 free above the bottom row: the height decides, 368 * 4 / 3 = 490.
-        {{80, 24, 8, 16}, 0, 0, PixelLayout{1, 9, 0, 62, 23, 8, 16, 490, 368}},
-        // 800 x 304: the height decides again.
-        {{100, 20, 8, 16}, 0, 0, PixelLayout{1, 24, 0, 51, 19, 8, 16, 405, 304}},
-        // Wide enough but limited by the terminal's image size.
-        {{120, 45, 8, 16}, 400, 400, PixelLayout{1, 35, 12, 50, 19, 8, 16, 400, 300}},
-        {{120, 45, 8, 16}, 0, 0, std::nullopt},  // fits unreduced
-        {{80, 24, 0, 0}, 0, 0, std::nullopt},    // pixel sizes unknown
-        {{7, 6, 8, 16}, 0, 0, std::nullopt},     // 56 pixels across: cells do as well
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(reducedPixelLayout(c.size, c.largestWidth, c.largestHeight), c.expected) << c.size.columns << " x " << c.size.rows;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "BlockGlyphs.h"
+#include "SubPixelColour.h"
 #include "platform/terminal/CellRenderer.h"
 
 namespace dialclock::testing {

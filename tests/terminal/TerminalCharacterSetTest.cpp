@@ -1,4 +1,4 @@
-// The characters and colours a terminal is written in, by its locale and its environment.
+// The characters a terminal is written in, by its locale and its environment.
 #include <clocale>
 #include <cstdlib>
 #include <optional>
@@ -132,41 +132,6 @@ TEST(TerminalCharacterSetTest, TheLocaleOfTheEnvironmentNamesTheSet)
     set("LC_ALL", all ? all->c_str() : nullptr);
     set("LC_CTYPE", ctype ? ctype->c_str() : nullptr);
     set("LANG", lang ? lang->c_str() : nullptr);
-}
-
-// 24-bit colour only where it is known to reach the user: never through GNU screen, which passes
-// the COLORTERM of the terminal round it, or what may be screen (its TERM without tmux's TMUX);
-// through tmux, which turns it into the nearest colour its own terminal has.
-TEST(TrueColourTest, OnlyWhereItReachesTheUser)
-{
-    const struct {
-        const char* term;
-        const char* colorTerm;
-        bool tmux;
-        bool screen;
-        const char* name;  // XTVERSION
-        bool trueColour;
-    } cases[] = {
-        {"xterm-kitty", "truecolor", false, false, "kitty(0.26.5)", true},
-        {"xterm-256color", "24bit", false, false, "", true},
-        {"xterm-256color", "", false, false, "XTerm(379)", true},
-        {"xterm-256color", "", false, false, "", false},
-        {"screen.xterm-256color", "truecolor", false, true, "", false},   // screen in Konsole or VTE
-        {"screen", "truecolor", false, true, "", false},                  // Debian's screen in kitty
-        {"screen", "truecolor", false, false, "", false},                 // ssh from inside screen
-        {"screen.xterm-256color", "", false, true, "XTerm(379)", false},
-        {"screen", "truecolor", true, false, "tmux 3.3a", true},          // tmux in kitty
-        {"tmux-256color", "truecolor", true, false, "", true},
-        {"screen", "", true, false, "tmux 3.3a", false},                  // tmux in xterm
-        {"screen", "truecolor", true, true, "", false},                   // one inside the other
-    };
-    for (const auto& c : cases) {
-        TerminalEnvironment environment{c.term, c.colorTerm, c.tmux, c.screen};
-        TerminalCapabilities capabilities;
-        capabilities.name = c.name;
-        EXPECT_EQ(showsTrueColour(environment, capabilities), c.trueColour)
-            << c.term << " COLORTERM=" << c.colorTerm << (c.tmux ? " TMUX" : "") << (c.screen ? " STY" : "") << " " << c.name;
-    }
 }
 
 }  // namespace

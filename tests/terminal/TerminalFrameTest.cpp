@@ -105,12 +105,12 @@ struct ClockOnTerminal {
     TerminalKind kind;
     TerminalPlayer player;
     TerminalDisplay display;
-    ScriptedClock clock{2024, 1, 9, clockTime(12, 34, 56, 70)};
+    ScriptedTimeSource clock{2024, 1, 9, clockTime(12, 34, 56, 70)};
     MemoryConsole console;
     MemoryFontFile fontFile;
     Platform platform{display, display, clock, console, fontFile};
     std::unique_ptr<Screen> screen = std::make_unique<Screen>();
-    Clock state{platform, *screen, {}, makeDialGeometry(), {}};
+    ClockState state{platform, *screen, {}, makeDialGeometry(), {}};
 };
 
 // Start-up, the first pass and seven more seconds; returns how much the first frame took of

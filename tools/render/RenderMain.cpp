@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "clock/Clock.h"
+#include "clock/ClockState.h"
 #include "clock/RunClock.h"
 #include "clock/StartUp.h"
 #include "platform/memory/MemoryPlatform.h"
