@@ -6,6 +6,7 @@
 
 #include "platform/terminal/AppendNumber.h"
 #include "platform/terminal/CursorMove.h"
+#include "platform/terminal/EscapeSequences.h"
 #include "screen/Damage.h"
 #include "screen/PixelWords.h"
 #include "screen/Screen.h"
@@ -279,7 +280,7 @@ void CellRenderer::render(const Screen& screen, bool everything, std::string& ou
     }
     for (const PlacedCharacter& character : characters_)
         show({character.foreground, character.background, character.code, 0}, character.column, character.row, out);
-    if (out.size() > start) out += "\x1b[0m";
+    if (out.size() > start) out += resetAttributes;
 }
 
 // Where the text stands as before, its characters take the new codes and colours. Otherwise the

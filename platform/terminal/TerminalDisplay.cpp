@@ -13,6 +13,7 @@
 
 #include "platform/terminal/CursorMove.h"
 #include "platform/terminal/DamageRectangles.h"
+#include "platform/terminal/EscapeSequences.h"
 #include "platform/terminal/KittyEncoder.h"
 #include "platform/terminal/SixelEncoder.h"
 #include "platform/terminal/TextPlacement.h"
@@ -30,9 +31,6 @@ constexpr std::chrono::milliseconds escapeWait{30};
 // What a key poll returns once the terminal is gone, so that the clock ends.
 constexpr char terminalGoneKey[] = "\x04";
 
-constexpr char synchronizedStart[] = "\x1b[?2026h";
-constexpr char synchronizedEnd[] = "\x1b[?2026l";
-constexpr char cursorHome[] = "\x1b[H";
 // How long the window keeps its size before it is asked about: a resize comes in a storm of them.
 constexpr std::chrono::milliseconds resizeSettle{150};
 
@@ -64,7 +62,8 @@ constexpr int kittyTextBackingDepth = kittyPictureDepth - 1;
 // writing each of them would cost as much as the terminal is large.
 void appendBlackScreen(std::string& out, const Rect& painted)
 {
-    out += "\x1b[0;40m\x1b[2J";
+    out += resetToBlackBackground;
+    out += eraseScreen;
     for (int row = painted.y; row < painted.y + painted.height; ++row) {
         appendCursorMove(out, painted.x, row);
         out.append(static_cast<std::size_t>(painted.width), ' ');
@@ -75,13 +74,6 @@ bool inputWaiting(int fd)
 {
     pollfd readable{fd, POLLIN, 0};
     return ::poll(&readable, 1, 0) > 0 && (readable.revents & POLLIN);
-}
-
-timespec asTimespec(std::chrono::nanoseconds duration)
-{
-    duration = std::max(duration, std::chrono::nanoseconds{0});
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
-    return {static_cast<time_t>(seconds.count()), static_cast<long>((duration - seconds).count())};
 }
 
 bool inputWaiting(int fd, std::chrono::milliseconds limit)
@@ -577,7 +569,7 @@ void TerminalDisplay::appendCharactersOverPicture(std::string& out, bool everyth
         characterSet_.append(out, character.code);
         last = &character;
     }
-    if (last) out += "\x1b[0m";
+    if (last) out += resetAttributes;
     charactersWritten_ = characters_;
 }
 
@@ -1045,7 +1037,7 @@ void TerminalDisplay::restoreStartMode()
         // CAN ends whatever sequence the cut left open, unobeyed; a kitty image sent in chunks
         // also waits for its last one. Appended by length: GCC 12 takes a literal assigned here
         // for an overlapping copy.
-        constexpr std::string_view cancel = "\x18";
+        constexpr std::string_view cancel = cancelSequence;
         constexpr std::string_view lastKittyChunk = "\x1b_Gm=0,q=2;\x1b\\";
         output_.assign(cancel.data(), cancel.size());
         if (mode_ == Mode::kitty) output_.append(lastKittyChunk.data(), lastKittyChunk.size());
