@@ -1,15 +1,10 @@
 #include "platform/terminal/TerminalDisplay.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <ctime>
 
 #include "platform/terminal/CursorMove.h"
 #include "platform/terminal/DamageRectangles.h"
@@ -24,15 +19,9 @@ namespace dialclock {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// How long a lone Escape, or any cut-off sequence, waits for its next byte before it counts as typed.
-constexpr std::chrono::milliseconds escapeWait{30};
 // What a key poll returns once the terminal is gone, so that the clock ends.
 constexpr char terminalGoneKey[] = "\x04";
 
-// How long the window keeps its size before it is asked about: a resize comes in a storm of them.
-constexpr std::chrono::milliseconds resizeSettle{150};
 
 // The kitty picture lies deep below the text, so an error report written later stays readable;
 // each patch lies one above the last. Both stay above the cells' background colours, which kitty
@@ -70,155 +59,36 @@ void appendBlackScreen(std::string& out, const Rect& painted)
     }
 }
 
-bool inputWaiting(int fd)
-{
-    pollfd readable{fd, POLLIN, 0};
-    return ::poll(&readable, 1, 0) > 0 && (readable.revents & POLLIN);
-}
-
-bool inputWaiting(int fd, std::chrono::milliseconds limit)
-{
-    pollfd readable{fd, POLLIN, 0};
-    return ::poll(&readable, 1, static_cast<int>(limit.count())) > 0 && (readable.revents & (POLLIN | POLLHUP));
-}
-
-bool waitWritable(int fd, int milliseconds)
-{
-    pollfd writable{fd, POLLOUT, 0};
-    return ::poll(&writable, 1, milliseconds) > 0 && (writable.revents & POLLOUT);
-}
-
 }  // namespace
 
 TerminalDisplay::TerminalDisplay(int fd, TerminalEnvironment environment, Options options)
-    : fd_(fd), environment_(std::move(environment)), characterSet_(environment_.codeset), options_(options), state_(fd)
+    : environment_(std::move(environment)), characterSet_(environment_.codeset), options_(options), link_(fd, options_.ownsFd),
+      capabilities_(link_.capabilities()), state_(fd)
 {
-    if (!characterSet_.isUtf8()) input_.readSingleByteCharacters();
+    if (!characterSet_.isUtf8()) link_.readSingleByteCharacters();
 }
 
 TerminalDisplay::~TerminalDisplay()
 {
     restoreStartMode();
-    if (wakeTimer_ >= 0) ::close(wakeTimer_);
-    if (options_.ownsFd && fd_ >= 0) ::close(fd_);
 }
 
 bool TerminalDisplay::enterGraphicsMode(const Screen& screen)
 {
-    if (fd_ < 0 || !isatty(fd_) || !environment_.isUsable()) return false;
-    const int flags = fcntl(fd_, F_GETFL);
-    if (flags < 0 || fcntl(fd_, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+    if (!environment_.isUsable() || !link_.open()) return false;
     if (!state_.enter()) return false;
     screen_ = &screen;
-    detectCapabilities();
+    link_.detectCapabilities(environment_, options_.replyWait);
     chooseMode();
-    clockChange_ = options_.clockChange ? options_.clockChange : watchSystemClock();
+    wait_.start(options_.clockChange);
     repaintAll_ = true;
     firstPictureHeld_ = false;
     return true;
 }
 
-// Keys typed before the start lie in the terminal ahead of any reply, and reading through them to
-// the replies would take them all. So the terminal is asked nothing then: the first key is taken,
-// which ends the clock at its first look, and the rest stay in the terminal for the shell.
-void TerminalDisplay::detectCapabilities()
-{
-    if (takeKeyTypedAhead()) return;
-    send(capabilityQueries(environment_));
-    awaitReplies(options_.replyWait, [this] { return capabilities_.answered; });
-    inputMayWait_ = true;  // what followed the replies is still to be read
-}
-
-// Reads byte by byte until `done` or the time is up: whatever follows the replies is left for
-// later, and keys typed meanwhile are kept.
-template <typename Done>
-void TerminalDisplay::awaitReplies(std::chrono::milliseconds limit, Done done)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!done() && !gone_) {
-        const auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero()) break;
-        pollfd readable{fd_, POLLIN, 0};
-        const timespec timeout = asTimespec(left);
-        if (::ppoll(&readable, 1, &timeout, nullptr) <= 0) continue;
-        char byte = 0;
-        const ssize_t got = ::read(fd_, &byte, 1);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (got <= 0) {
-            gone_ = true;
-            break;
-        }
-        input_.feed(std::string_view(&byte, 1));
-        takeReplies();
-    }
-}
-
-// Reads what is waiting up to the end of the first key, and no further. The bytes of one key come
-// together; a sequence cut off waits for its next byte as long as at any other time, then counts
-// as typed. True when a key was taken or the terminal is gone.
-bool TerminalDisplay::takeKeyTypedAhead()
-{
-    while (!input_.hasKey() && !gone_ && inputWaiting(fd_, input_.hasIncomplete() ? escapeWait : std::chrono::milliseconds(0))) {
-        char byte = 0;
-        const ssize_t got = ::read(fd_, &byte, 1);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (got <= 0) gone_ = true;
-        else input_.feed(std::string_view(&byte, 1));
-        // An answer to some earlier program's question is no key, and nothing was asked yet.
-        while (input_.hasReply()) input_.takeReply();
-    }
-    input_.flushIncomplete();
-    return input_.hasKey() || gone_;
-}
-
-// The cell size, the text area and the sixel limit can change with the window (foot reports its
-// window as the sixel limit), so a resize asks for them again. The answer is not waited for: it
-// is read with the keys, and the picture is laid out again when it is complete.
-void TerminalDisplay::askSizeAgain()
-{
-    // A terminal that answered nothing at first would not answer now either.
-    if (!capabilities_.answered) return;
-    sizeQueryDue_ = true;
-    lastResizeAt_ = Clock::now();
-}
-
-// Queries go out once the window has settled, behind a complete frame and one batch at a time,
-// so a stalled terminal does not pile them up, nor answer them after the clock has ended.
-void TerminalDisplay::sendDueQueries()
-{
-    if (!sizeQueryDue_ || sizeQueriesInFlight_ || !output_.empty() || gone_ || !state_.entered()) return;
-    if (Clock::now() - lastResizeAt_ < resizeSettle) return;
-    sizeQueryDue_ = false;
-    sizeQueriesInFlight_ = true;
-    send(sizeQueries());
-}
-
-TerminalSize TerminalDisplay::measure() const
-{
-    TerminalSize size;
-    winsize window{};
-    if (ioctl(fd_, TIOCGWINSZ, &window) == 0 && window.ws_col > 0 && window.ws_row > 0) {
-        size.columns = window.ws_col;
-        size.rows = window.ws_row;
-    }
-    if (capabilities_.cellWidth > 0 && capabilities_.cellHeight > 0) {
-        size.cellWidth = capabilities_.cellWidth;
-        size.cellHeight = capabilities_.cellHeight;
-    } else if (window.ws_xpixel > 0 && window.ws_ypixel > 0) {
-        // xterm counts its border in: the floor keeps a cell from growing.
-        size.cellWidth = window.ws_xpixel / size.columns;
-        size.cellHeight = window.ws_ypixel / size.rows;
-    } else if (capabilities_.textAreaWidth > 0 && capabilities_.textAreaHeight > 0) {
-        size.cellWidth = capabilities_.textAreaWidth / size.columns;
-        size.cellHeight = capabilities_.textAreaHeight / size.rows;
-    }
-    if (environment_.isStandInCellSize(size.cellWidth, size.cellHeight)) size.cellWidth = size.cellHeight = 0;
-    return size;
-}
-
 bool TerminalDisplay::chooseMode()
 {
-    const TerminalSize size = measure();
+    const TerminalSize size = link_.measure(environment_);
     const int sixelWidth = capabilities_.sixelMaxWidth, sixelHeight = capabilities_.sixelMaxHeight;
     const bool sixelLimited = sixelWidth > 0 && sixelHeight > 0;
     const int sixelScale = sixelLimited ? std::min(sixelWidth / Screen::width, sixelHeight / Screen::height) : 0;
@@ -280,8 +150,8 @@ bool TerminalDisplay::showsTextAsCharacters() const { return mode_ == Mode::cell
 
 void TerminalDisplay::present()
 {
-    if (!screen_ || gone_ || !state_.entered()) return;
-    if (!flushOutput()) {
+    if (!screen_ || link_.gone() || !state_.entered()) return;
+    if (!link_.flushOutput()) {
         // The terminal has not taken the last frame: skip this one, repaint once it has.
         repaintAll_ = true;
         return;
@@ -307,8 +177,8 @@ void TerminalDisplay::present()
     if (frame_.size() == nothing) return;
     framesSinceWholePicture_ = whole ? 0 : framesSinceWholePicture_ + 1;
     if (capabilities_.synchronizedOutput) frame_ += synchronizedEnd;
-    send(frame_);
-    sendDueQueries();
+    link_.send(frame_);
+    link_.sendDueQueries();
 }
 
 void TerminalDisplay::wholePicture(std::string& out)
@@ -406,7 +276,7 @@ void TerminalDisplay::replaceKittyPicture(std::string& out)
     // and for a picture a little larger.
     const std::size_t room = out.size() + kittyPatchLimit * 32;
     if (out.capacity() < room) out.reserve(room + room / 2);
-    if (output_.capacity() < room) output_.reserve(room + room / 2);
+    link_.reserveOutput(room);
 }
 
 // kitty edits the shown image in place. Other terminals with its protocol get each changed
@@ -850,109 +720,41 @@ void TerminalDisplay::noteDamageSent()
     }
 }
 
-void TerminalDisplay::send(std::string_view frame)
-{
-    output_ += frame;
-    flushOutput();
-}
-
-// Writes what the terminal takes now. A frame can be larger than one write: between writes, a key
-// that came in leaves the rest queued, so that it is read, and can end the clock, at once.
-bool TerminalDisplay::flushOutput() { return writeOutput(true, Clock::time_point::max()); }
-
-// What is left of the output, written until the terminal takes no more, `stopForInput` and input
-// waits, or `deadline` has passed; true once all of it is written.
-bool TerminalDisplay::writeOutput(bool stopForInput, Clock::time_point deadline)
-{
-    while (outputSent_ < output_.size() && !gone_) {
-        const ssize_t written = ::write(fd_, output_.data() + outputSent_, output_.size() - outputSent_);
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0 && errno == EAGAIN) return false;
-        if (written <= 0) {
-            gone_ = true;
-            break;
-        }
-        outputSent_ += static_cast<std::size_t>(written);
-        if (outputSent_ == output_.size()) break;
-        if (stopForInput && inputWaiting(fd_)) return false;
-        if (Clock::now() >= deadline) return false;
-    }
-    output_.clear();
-    outputSent_ = 0;
-    return true;
-}
-
 void TerminalDisplay::idle(std::chrono::nanoseconds limit)
 {
-    const auto deadline = Clock::now() + limit;
-    // Until this wait has looked, the watch's owner must look for itself.
-    if (idleWatch_) idleWatch_->afterWait(false);
-    if (gone_ || !state_.entered()) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    wait_.begin();
+    if (link_.gone() || !state_.entered()) {
         // Nothing to wait on: a hung-up terminal is always readable and would make this spin.
-        const timespec pause = asTimespec(limit);
-        nanosleep(&pause, nullptr);
+        IdleWait::pause(limit);
         return;
     }
     releaseHeldPicture();
-    if (input_.hasKey()) return;
-    if (!events_) events_.emplace();
-    EventWait& events = *events_;
-    events.set(terminalEvents, fd_, static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)));
-    events.set(signalEvents, state_.signalFd(), POLLIN);
-    events.set(clockChangeEvents, clockChange_ ? clockChange_->fd() : -1, POLLIN);
-    events.set(watchEvents, idleWatch_ ? idleWatch_->descriptor() : -1, POLLIN);
-    auto timeout = deadline - Clock::now();
-    if (input_.hasIncomplete()) timeout = std::min<Clock::duration>(timeout, escapeWait);
-    if (sizeQueryDue_ && output_.empty()) timeout = std::min<Clock::duration>(timeout, lastResizeAt_ + resizeSettle - Clock::now());
-    const timespec wait = asTimespec(timeout);
-    // The kernel lets a poll's own timeout run late by a thousandth of it (a millisecond for the
-    // wait to the next second); a timer in the poll set fires on time.
-    const bool timed = armWakeTimer(timeout);
-    // A timer left armed but not waited on would only be read as readable later: it is harmless,
-    // the next wait sets it again before it looks.
-    events.set(wakeTimerEvents, timed ? wakeTimer_ : -1, POLLIN);
-    const int ready = events.wait(timed ? nullptr : &wait);
-    const short terminal = events.events(terminalEvents);
-    if (idleWatch_)
-        idleWatch_->afterWait(ready >= 0 && idleWatch_->descriptor() >= 0 && (events.events(watchEvents) & POLLIN) == 0);
-    inputMayWait_ = ready < 0 || (terminal & POLLIN);
-    if (ready <= 0 || events.events(wakeTimerEvents) & POLLIN) {
-        giveUpOnIncompleteInput();
-        sendDueQueries();
+    if (link_.hasKey()) return;
+    const std::chrono::nanoseconds timeout = link_.shortestWait(deadline - std::chrono::steady_clock::now());
+    const IdleWait::Woken woken = wait_.wait(link_.fd(), link_.outputPending(), state_.signalFd(), timeout);
+    link_.noteInputSeen(woken.ready < 0 || woken.readable);
+    if (woken.ready <= 0 || woken.timer) {
+        link_.giveUpOnIncompleteInput();
+        link_.sendDueQueries();
     }
-    if (ready <= 0) return;
-    if (terminal & (POLLHUP | POLLERR)) {
-        gone_ = true;  // hung up: every further poll would return at once
+    if (woken.ready <= 0) return;
+    if (woken.hungUp) {
+        link_.hangUp();  // every further poll would return at once
         return;
     }
-    if (terminal & POLLOUT) {
-        if (flushOutput() && repaintAll_) present();
-        sendDueQueries();
+    if (woken.writable) {
+        if (link_.flushOutput() && repaintAll_) present();
+        link_.sendDueQueries();
     }
-    if (events.events(signalEvents) & POLLIN) repaintAfterSignal(state_.takeEvents());
-    if (events.events(clockChangeEvents) & POLLIN) clockChange_->rearm();  // the clock was set: the caller reads it again at once
-}
-
-bool TerminalDisplay::armWakeTimer(std::chrono::nanoseconds timeout)
-{
-    if (timeout <= std::chrono::nanoseconds{0}) return false;  // over already: the poll only looks
-    if (wakeTimer_ < 0) wakeTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (wakeTimer_ < 0) return false;
-    const itimerspec when{{0, 0}, asTimespec(timeout)};
-    if (::timerfd_settime(wakeTimer_, 0, &when, nullptr) != 0) return false;
-    // A library preloaded to run the clock faster (libfaketime) shortens the timer by its factor,
-    // and a wait of a few nanoseconds becomes zero, which disarms the timer: the poll would then
-    // wait for input that never comes. A timer that reads as disarmed is not waited on. A wait of
-    // a millisecond or more stays armed under any factor below a million.
-    if (timeout >= std::chrono::milliseconds(1)) return true;
-    itimerspec armed{};
-    return ::timerfd_gettime(wakeTimer_, &armed) == 0 && (armed.it_value.tv_sec != 0 || armed.it_value.tv_nsec != 0);
+    if (woken.signalled) repaintAfterSignal(state_.takeEvents());
+    if (woken.clockChanged) wait_.rearmClockChange();  // the clock was set: the caller reads it again at once
 }
 
 void TerminalDisplay::repaintAfterSignal(TerminalState::Event event)
 {
     if (event == TerminalState::Event::none) return;
-    if (event == TerminalState::Event::resized) askSizeAgain();
+    if (event == TerminalState::Event::resized) link_.askSizeAgain();
     layOutAgain(event == TerminalState::Event::continued);
 }
 
@@ -967,91 +769,27 @@ void TerminalDisplay::layOutAgain(bool always)
 
 std::string TerminalDisplay::pollKey()
 {
-    if (gone_) return terminalGoneKey;
+    if (link_.gone()) return terminalGoneKey;
     if (!state_.entered()) return {};
     releaseHeldPicture();
-    if (!input_.hasKey() && inputMayWait_) readInput();
-    giveUpOnIncompleteInput();
-    if (sizeAnswered_) {
-        sizeAnswered_ = false;
+    link_.readWaitingInput();
+    link_.giveUpOnIncompleteInput();
+    if (link_.takeSizeAnswer()) {
         layOutAgain(false);
-        sendDueQueries();
+        link_.sendDueQueries();
     }
-    if (input_.hasKey()) return input_.takeKey();
-    if (gone_) return terminalGoneKey;
+    if (link_.hasKey()) return link_.takeKey();
+    if (link_.gone()) return terminalGoneKey;
     return {};
-}
-
-void TerminalDisplay::readInput()
-{
-    while (!input_.hasKey()) {
-        char byte = 0;
-        const ssize_t got = ::read(fd_, &byte, 1);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0 && errno == EAGAIN) return;
-        if (got <= 0) {
-            gone_ = true;
-            input_.flushIncomplete();
-            return;
-        }
-        // The wait for the rest of a sequence starts again with each byte: a reply that trickles
-        // in, a read at a time, is still one reply.
-        lastInputAt_ = Clock::now();
-        input_.feed(std::string_view(&byte, 1));
-        takeReplies();
-    }
-}
-
-void TerminalDisplay::takeReplies()
-{
-    while (input_.hasReply()) {
-        const TerminalReply reply = input_.takeReply();
-        if (reply.kind == TerminalReply::Kind::primaryAttributes && sizeQueriesInFlight_) {
-            sizeQueriesInFlight_ = false;
-            sizeAnswered_ = true;
-        }
-        capabilities_.apply(reply);
-    }
-}
-
-void TerminalDisplay::giveUpOnIncompleteInput()
-{
-    if (!input_.hasIncomplete()) return;
-    if (Clock::now() - lastInputAt_ >= escapeWait) input_.flushIncomplete();
 }
 
 void TerminalDisplay::restoreStartMode()
 {
     if (!state_.entered()) return;
-    // Let the terminal take the frame in progress, a moment at most, so that the leave sequence
-    // is not swallowed by half an image; what it has not taken by then is dropped, and the
-    // sequence cut short (a sixel image, a kitty command) is ended.
-    const auto deadline = Clock::now() + options_.lastFrameWait;
-    while (!writeOutput(false, deadline) && !gone_) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) break;
-        waitWritable(fd_, static_cast<int>(left));
-    }
-    if (!output_.empty() && !gone_) {
-        outputSent_ = 0;
-        // CAN ends whatever sequence the cut left open, unobeyed; a kitty image sent in chunks
-        // also waits for its last one. Appended by length: GCC 12 takes a literal assigned here
-        // for an overlapping copy.
-        constexpr std::string_view cancel = cancelSequence;
-        constexpr std::string_view lastKittyChunk = "\x1b_Gm=0,q=2;\x1b\\";
-        output_.assign(cancel.data(), cancel.size());
-        if (mode_ == Mode::kitty) output_.append(lastKittyChunk.data(), lastKittyChunk.size());
-        const auto endingDeadline = Clock::now() + std::chrono::milliseconds(100);
-        while (!writeOutput(false, endingDeadline) && !gone_ && Clock::now() < endingDeadline) waitWritable(fd_, 10);
-    }
-    output_.clear();
-    outputSent_ = 0;
-    // Answers still on their way would arrive after the clock, as typed text: take them first.
-    if (sizeQueriesInFlight_) awaitReplies(std::chrono::milliseconds(300), [this] { return !sizeQueriesInFlight_; });
-    sizeQueriesInFlight_ = sizeQueryDue_ = sizeAnswered_ = false;
+    constexpr std::string_view lastKittyChunk = "\x1b_Gm=0,q=2;\x1b\\";
+    link_.finishOutput(options_.lastFrameWait, mode_ == Mode::kitty ? lastKittyChunk : std::string_view{});
     state_.leave();
-    events_.reset();
-    clockChange_.reset();
+    wait_.stop();
     screen_ = nullptr;
     mode_ = Mode::none;
     imageId_ = 0;
@@ -1063,7 +801,7 @@ bool TerminalDisplay::coversConsole() const
 {
     // The terminal is opened as /dev/tty, whose device number is not the terminal's own: both are
     // the same terminal when each is the controlling terminal of this process.
-    return state_.entered() && tcgetsid(fd_) >= 0 && tcgetsid(STDOUT_FILENO) >= 0;
+    return state_.entered() && tcgetsid(link_.fd()) >= 0 && tcgetsid(STDOUT_FILENO) >= 0;
 }
 
 std::unique_ptr<DisplayDevice> openTerminalDisplay()

@@ -9,7 +9,7 @@
 
 #include "platform/DisplayDevice.h"
 #include "platform/terminal/ClockChangeWatch.h"
-#include "platform/terminal/EventWait.h"
+#include "platform/terminal/IdleWait.h"
 #include "platform/terminal/CellRenderer.h"
 #include "platform/terminal/IndexImage.h"
 #include "platform/terminal/KittyEncoder.h"
@@ -19,7 +19,7 @@
 #include "platform/terminal/TextPlacement.h"
 #include "platform/terminal/TerminalCapabilities.h"
 #include "platform/terminal/TerminalCharacterSet.h"
-#include "platform/terminal/TerminalInput.h"
+#include "platform/terminal/TerminalLink.h"
 #include "platform/terminal/TerminalState.h"
 
 namespace dialclock {
@@ -54,15 +54,15 @@ public:
     // The picture covers the console when standard output is this same terminal.
     bool coversConsole() const override;
     std::string pollKey() override;
-    void watchWhileIdle(IdleWatch& watch) override { idleWatch_ = &watch; }
+    void watchWhileIdle(IdleWatch& watch) override { wait_.watch(watch); }
 
     Mode mode() const { return mode_; }
-    const TerminalCapabilities& capabilities() const { return capabilities_; }
+    const TerminalCapabilities& capabilities() const { return link_.capabilities(); }
     // Where a kitty or sixel picture stands, and whether it is reduced.
     const PixelLayout& pixels() const { return pixels_; }
-    bool terminalGone() const { return gone_; }
+    bool terminalGone() const { return link_.gone(); }
     // Whether some of the last frame waits for the terminal to take it.
-    bool outputPending() const { return !output_.empty(); }
+    bool outputPending() const { return link_.outputPending(); }
     // The block symbols of the cells, when the picture is cells.
     std::optional<CellSymbols> cellSymbols() const
     {
@@ -70,19 +70,7 @@ public:
     }
 
 private:
-    void detectCapabilities();
-    bool takeKeyTypedAhead();
-    template <typename Done>
-    void awaitReplies(std::chrono::milliseconds limit, Done done);
-    void askSizeAgain();
-    void sendDueQueries();
     void layOutAgain(bool always);
-    // Reads until a key is complete or nothing more is waiting, a byte at a time, so that keys
-    // typed after the one that ends the clock stay in the terminal for the next program.
-    void readInput();
-    void takeReplies();
-    void giveUpOnIncompleteInput();
-    TerminalSize measure() const;
     // Chooses the mode and the picture's place for the terminal as it is now; false when they
     // stay as they were.
     bool chooseMode();
@@ -110,20 +98,15 @@ private:
     void leaveUnchangedPixels(IndexImage& image, int left, int top) const;
     void noteDamageSent();
     void rememberSentScreen();
-    void send(std::string_view frame);
-    bool flushOutput();
-    bool writeOutput(bool stopForInput, std::chrono::steady_clock::time_point deadline);
     void repaintAfterSignal(TerminalState::Event event);
-    // Sets the idle wait's timer to fire after `timeout`; false when there is no timer to set.
-    bool armWakeTimer(std::chrono::nanoseconds timeout);
 
-    int fd_;
     TerminalEnvironment environment_;
     TerminalCharacterSet characterSet_;  // of the locale: the text's characters, and whether blocks can be written
     Options options_;
+    TerminalLink link_;
+    const TerminalCapabilities& capabilities_;
     TerminalState state_;
-    TerminalInput input_;
-    TerminalCapabilities capabilities_;
+    IdleWait wait_;
     const Screen* screen_ = nullptr;
     Mode mode_ = Mode::none;
     PixelLayout pixels_;
@@ -135,10 +118,6 @@ private:
     std::vector<Rect> imagedCells_;  // the terminal cells images were placed over in this frame
     std::vector<std::uint16_t> characterSources_;
     bool charactersMoved_ = false;  // their cells or backgrounds changed since the last frame
-    bool sizeQueryDue_ = false;  // the window changed since the size was last asked
-    bool sizeQueriesInFlight_ = false;
-    bool sizeAnswered_ = false;  // a complete answer came in and waits to be laid out
-    std::chrono::steady_clock::time_point lastResizeAt_{};
     TerminalSize size_;
     KittyEncoder kitty_;
     int imageId_ = 0;  // the kitty image shown, 0 for none
@@ -156,21 +135,8 @@ private:
     bool firstPictureHeld_ = false;
     bool repaintAll_ = true;
     int framesSinceWholePicture_ = 0;
-    bool gone_ = false;
     std::string frame_;   // the frame being made
-    std::string output_;  // what the terminal has not taken yet: at most one frame
-    std::size_t outputSent_ = 0;  // of output_, what it has taken
     Rect paintedCells_;  // the cells a whole picture writes black, round the picture
-    std::shared_ptr<ClockChangeWatch> clockChange_;
-    int wakeTimer_ = -1;  // a timerfd, made on the first idle wait
-    // What the idle wait watches, made on the first wait and dropped when the terminal is left.
-    enum EventSource { terminalEvents, signalEvents, clockChangeEvents, wakeTimerEvents, watchEvents };
-    std::optional<EventWait> events_;
-    IdleWatch* idleWatch_ = nullptr;
-    std::chrono::steady_clock::time_point lastInputAt_{};
-    // False once an idle wait saw nothing to read: keys that come later wake the next wait, so
-    // until then a key poll need not ask the terminal.
-    bool inputMayWait_ = true;
 };
 
 // The controlling terminal (/dev/tty) as display and keyboard. Entering graphics mode fails when
