@@ -14,6 +14,11 @@
 
 namespace dialclock {
 
+CellColours cellColours(const TerminalEnvironment& environment, const TerminalCapabilities& capabilities)
+{
+    return showsTrueColour(environment, capabilities) ? CellColours::trueColour : CellColours::ansi16;
+}
+
 namespace {
 
 constexpr char fullBlock[] = "\u2588";
