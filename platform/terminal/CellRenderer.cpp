@@ -546,7 +546,7 @@ void CellRenderer::setColours(ColourIndex foreground, ColourIndex background, st
     const bool newForeground = foreground != foreground_;
     const bool newBackground = background != background_;
     if (newForeground || newBackground) {
-        out += "\x1b[";
+        out += controlSequenceStart;
         if (newForeground) out += foregroundCodes_[foreground & 0x0F];
         if (newForeground && newBackground) out += ';';
         if (newBackground) out += backgroundCodes_[background & 0x0F];
@@ -559,7 +559,7 @@ void CellRenderer::setColours(ColourIndex foreground, ColourIndex background, st
 void CellRenderer::setBackground(ColourIndex background, std::string& out)
 {
     if (background == background_) return;
-    out += "\x1b[";
+    out += controlSequenceStart;
     out += backgroundCodes_[background & 0x0F];
     out += 'm';
     background_ = background;

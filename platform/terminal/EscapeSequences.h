@@ -8,6 +8,8 @@ namespace dialclock {
 
 // The control sequences written in more than one place, by name.
 inline constexpr char cancelSequence[] = "\x18";  // CAN: ends whatever sequence a cut-off write left open
+inline constexpr char controlSequenceStart[] = "\x1b[";  // CSI, followed by parameters and a final byte
+inline constexpr char stringTerminator[] = "\x1b\\";  // ST: ends a DCS (sixel) or APC (kitty) string
 inline constexpr char synchronizedStart[] = "\x1b[?2026h";
 inline constexpr char synchronizedEnd[] = "\x1b[?2026l";
 inline constexpr char cursorHome[] = "\x1b[H";

@@ -96,7 +96,7 @@ void TextOverPicture::appendCharacters(std::string& out, bool everything, CellCo
         if (!last || character.row != last->row || character.column != last->column + 1)
             appendCursorMove(out, character.column, character.row);
         if (!last || character.foreground != last->foreground || character.background != last->background) {
-            out += "\x1b[";
+            out += controlSequenceStart;
             appendColourCode(out, character.foreground, false, colours, false);
             out += ';';
             if (backedByImages) out += "49";
