@@ -6,12 +6,18 @@
 
 #include "platform/terminal/AppendNumber.h"
 #include "platform/terminal/CursorMove.h"
+#include "platform/terminal/EscapeSequences.h"
 #include "screen/Damage.h"
 #include "screen/PixelWords.h"
 #include "screen/Screen.h"
 #include "screen/TextLayer.h"
 
 namespace dialclock {
+
+CellColours cellColours(const TerminalEnvironment& environment, const TerminalCapabilities& capabilities)
+{
+    return showsTrueColour(environment, capabilities) ? CellColours::trueColour : CellColours::ansi16;
+}
 
 namespace {
 
@@ -253,7 +259,7 @@ void CellRenderer::render(const Screen& screen, bool everything, std::string& ou
     }
     for (const PlacedCharacter& character : characters_)
         show({character.foreground, character.background, character.code, 0}, character.column, character.row, out);
-    if (out.size() > start) out += "\x1b[0m";
+    if (out.size() > start) out += resetAttributes;
 }
 
 // Where the text stands as before, its characters take the new codes and colours. Otherwise the
@@ -514,7 +520,7 @@ void CellRenderer::setColours(ColourIndex foreground, ColourIndex background, st
     const bool newForeground = foreground != foreground_;
     const bool newBackground = background != background_;
     if (newForeground || newBackground) {
-        out += "\x1b[";
+        out += controlSequenceStart;
         if (newForeground) out += foregroundCodes_[foreground & 0x0F];
         if (newForeground && newBackground) out += ';';
         if (newBackground) out += backgroundCodes_[background & 0x0F];
@@ -527,7 +533,7 @@ void CellRenderer::setColours(ColourIndex foreground, ColourIndex background, st
 void CellRenderer::setBackground(ColourIndex background, std::string& out)
 {
     if (background == background_) return;
-    out += "\x1b[";
+    out += controlSequenceStart;
     out += backgroundCodes_[background & 0x0F];
     out += 'm';
     background_ = background;

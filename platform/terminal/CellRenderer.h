@@ -8,6 +8,7 @@
 
 #include "platform/terminal/CellSymbols.h"
 #include "platform/terminal/PictureLayout.h"
+#include "platform/terminal/TerminalCapabilities.h"
 #include "platform/terminal/TerminalCharacterSet.h"
 #include "platform/terminal/TextPlacement.h"
 #include "screen/Colour.h"
@@ -22,6 +23,9 @@ enum class CellColours {
     ansi16,      // the terminal's 16 colours, SGR 30-37, 90-97 and backgrounds
     trueColour,  // 24-bit SGR 38;2 and 48;2
 };
+
+// The colours cells are written in: 24-bit where they reach the user, else the ANSI 16.
+CellColours cellColours(const TerminalEnvironment& environment, const TerminalCapabilities& capabilities);
 
 // Where the screen stands on the terminal's cells in a layout of block cells.
 ScreenArea screenAreaOf(const CellLayout& layout);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/terminal/AppendNumber.h"
+#include "platform/terminal/EscapeSequences.h"
 
 namespace dialclock {
 
@@ -10,7 +11,7 @@ namespace dialclock {
 // is written many times a pass.
 inline void appendCursorMove(std::string& out, int column, int row)
 {
-    out += "\x1b[";
+    out += controlSequenceStart;
     appendNumber(out, row + 1);
     out += ';';
     appendNumber(out, column + 1);

@@ -3,12 +3,20 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
 namespace dialclock {
 
 // Both speak in the same bits, so one set of events serves either way of waiting.
+timespec asTimespec(std::chrono::nanoseconds duration)
+{
+    duration = std::max(duration, std::chrono::nanoseconds{0});
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+    return {static_cast<time_t>(seconds.count()), static_cast<long>((duration - seconds).count())};
+}
+
 static_assert(EPOLLIN == POLLIN && EPOLLOUT == POLLOUT && EPOLLERR == POLLERR && EPOLLHUP == POLLHUP);
 
 EventWait::EventWait() : epoll_(::epoll_create1(EPOLL_CLOEXEC))

@@ -4,8 +4,12 @@
 #include <time.h>
 
 #include <array>
+#include <chrono>
 
 namespace dialclock {
+
+// `duration` as ppoll and timerfd take it; what is past already, as none.
+timespec asTimespec(std::chrono::nanoseconds duration);
 
 // The descriptors the terminal's idle wait watches, as a fixed number of sources, each a
 // descriptor (or none) and the poll events wanted of it. They are kept in one epoll set, so that a

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/terminal/AppendNumber.h"
+#include "platform/terminal/EscapeSequences.h"
 #include "screen/PixelWords.h"
 
 namespace dialclock {
@@ -239,7 +240,7 @@ void appendSixel(std::string& out, int width, int height, SixelBands& source)
     for (unsigned remaining = used; remaining != 0; remaining &= remaining - 1)
         out += registers[static_cast<std::size_t>(std::countr_zero(remaining))];
     out.append(bands.data(), length);
-    out += "\x1b\\";
+    out += stringTerminator;
 }
 
 }  // namespace dialclock

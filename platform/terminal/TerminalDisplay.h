@@ -4,23 +4,17 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "platform/DisplayDevice.h"
 #include "platform/terminal/ClockChangeWatch.h"
-#include "platform/terminal/EventWait.h"
-#include "platform/terminal/CellRenderer.h"
-#include "platform/terminal/IndexImage.h"
-#include "platform/terminal/KittyEncoder.h"
+#include "platform/terminal/IdleWait.h"
 #include "platform/terminal/PictureLayout.h"
-#include "platform/terminal/ReducedPicture.h"
-#include "platform/terminal/SixelEncoder.h"
-#include "platform/terminal/TextPlacement.h"
+#include "platform/terminal/PictureWriters.h"
 #include "platform/terminal/TerminalCapabilities.h"
 #include "platform/terminal/TerminalCharacterSet.h"
-#include "platform/terminal/TerminalInput.h"
+#include "platform/terminal/TerminalLink.h"
 #include "platform/terminal/TerminalState.h"
+#include "platform/terminal/TextOverPicture.h"
 
 namespace dialclock {
 
@@ -28,7 +22,7 @@ namespace dialclock {
 // cells, whichever is the best the terminal has, and its input as keys.
 class TerminalDisplay final : public DisplayDevice {
 public:
-    enum class Mode { none, kitty, sixel, cells };
+    using Mode = PictureMode;
 
     struct Options {
         std::chrono::milliseconds replyWait{1000};  // for a terminal that answers nothing
@@ -54,123 +48,46 @@ public:
     // The picture covers the console when standard output is this same terminal.
     bool coversConsole() const override;
     std::string pollKey() override;
-    void watchWhileIdle(IdleWatch& watch) override { idleWatch_ = &watch; }
+    void watchWhileIdle(IdleWatch& watch) override { wait_.watch(watch); }
 
     Mode mode() const { return mode_; }
-    const TerminalCapabilities& capabilities() const { return capabilities_; }
+    const TerminalCapabilities& capabilities() const { return link_.capabilities(); }
     // Where a kitty or sixel picture stands, and whether it is reduced.
     const PixelLayout& pixels() const { return pixels_; }
-    bool terminalGone() const { return gone_; }
+    bool terminalGone() const { return link_.gone(); }
     // Whether some of the last frame waits for the terminal to take it.
-    bool outputPending() const { return !output_.empty(); }
+    bool outputPending() const { return link_.outputPending(); }
     // The block symbols of the cells, when the picture is cells.
-    std::optional<CellSymbols> cellSymbols() const
-    {
-        return cells_ ? std::optional<CellSymbols>(cells_->layout().symbols) : std::nullopt;
-    }
+    std::optional<CellSymbols> cellSymbols() const { return writer_ ? writer_->cellSymbols() : std::nullopt; }
 
 private:
-    void detectCapabilities();
-    bool takeKeyTypedAhead();
-    template <typename Done>
-    void awaitReplies(std::chrono::milliseconds limit, Done done);
-    void askSizeAgain();
-    void sendDueQueries();
-    void layOutAgain(bool always);
-    // Reads until a key is complete or nothing more is waiting, a byte at a time, so that keys
-    // typed after the one that ends the clock stay in the terminal for the next program.
-    void readInput();
-    void takeReplies();
-    void giveUpOnIncompleteInput();
-    TerminalSize measure() const;
     // Chooses the mode and the picture's place for the terminal as it is now; false when they
     // stay as they were.
     bool chooseMode();
-    CellSymbols symbolsToDraw() const;
-    CellColours cellColours() const;
-    bool showsTextAsCharacters() const;
-    Rect updateReduced(const Rect& area);
-    void placeCharacters();
-    // Over the reduced pixels `within`, the pixels under the texts in the texts' background.
-    void blankUnderCharacters(const Rect& within);
-    void appendCharactersOverPicture(std::string& out, bool everything);
-    bool kittyImagesBackText() const;
-    void editCharacterCells(std::string& out);
-    void backKittyText(std::string& out, bool always);
+    void layOutAgain(bool always);
     void wholePicture(std::string& out);
     void changedPicture(std::string& out);
-    void replaceKittyPicture(std::string& out);
-    void kittyChanges(std::string& out, const Damage& damage);
-    void placeKittyPatch(std::string& out, const Rect& area);
     void releaseHeldPicture();
-    // The cells' pixels as a sixel image, with the cursor moved to its place; `damagedOnly`: a
-    // patch of what changed, whose unchanged pixels stay as the terminal shows them where it
-    // keeps them.
-    void appendSixelPatch(std::string& out, int firstColumn, int firstRow, int endColumn, int endRow, bool damagedOnly = false);
-    void leaveUnchangedPixels(IndexImage& image, int left, int top) const;
-    void noteDamageSent();
-    void rememberSentScreen();
-    void send(std::string_view frame);
-    bool flushOutput();
-    bool writeOutput(bool stopForInput, std::chrono::steady_clock::time_point deadline);
     void repaintAfterSignal(TerminalState::Event event);
-    // Sets the idle wait's timer to fire after `timeout`; false when there is no timer to set.
-    bool armWakeTimer(std::chrono::nanoseconds timeout);
 
-    int fd_;
     TerminalEnvironment environment_;
     TerminalCharacterSet characterSet_;  // of the locale: the text's characters, and whether blocks can be written
     Options options_;
+    TerminalLink link_;
     TerminalState state_;
-    TerminalInput input_;
-    TerminalCapabilities capabilities_;
+    IdleWait wait_;
     const Screen* screen_ = nullptr;
     Mode mode_ = Mode::none;
-    PixelLayout pixels_;
-    std::optional<CellRenderer> cells_;
-    std::optional<ReducedPicture> reduced_;
-    std::vector<PlacedCharacter> characters_;  // the text over a reduced picture, as characters
-    std::vector<PlacedCharacter> charactersBefore_;  // those of the frame before, kept for their room
-    std::vector<PlacedCharacter> charactersWritten_;  // as the terminal was last given them
-    std::vector<Rect> imagedCells_;  // the terminal cells images were placed over in this frame
-    std::vector<std::uint16_t> characterSources_;
-    bool charactersMoved_ = false;  // their cells or backgrounds changed since the last frame
-    bool sizeQueryDue_ = false;  // the window changed since the size was last asked
-    bool sizeQueriesInFlight_ = false;
-    bool sizeAnswered_ = false;  // a complete answer came in and waits to be laid out
-    std::chrono::steady_clock::time_point lastResizeAt_{};
     TerminalSize size_;
-    KittyEncoder kitty_;
-    int imageId_ = 0;  // the kitty image shown, 0 for none
-    int kittyPatches_ = 0;  // images placed over it since it was sent
-    std::vector<Rect> kittyPatchAreas_;  // by cell of the picture: the cells the patches placed there cover
-    std::vector<Rect> kittyAreas_;       // what changed in this pass
-    IndexImage kittyTextBacking_;  // the backing image shown, empty for none
-    IndexImage kittyNextBacking_;  // the one made for this frame, swapped with it when it differs
-    int kittyTextBackingColumn_ = 0, kittyTextBackingRow_ = 0;
-    IndexImage sixelImage_;              // the sixel patch being made
-    std::vector<int> sixelColumns_;      // the screen column of each of its columns
-    std::vector<ColourIndex> sixelBand_;  // six rows of a patch made a band at a time
-    std::vector<Rect> sixelAreas_;       // what changed in this pass
-    std::vector<ColourIndex> sixelSent_;  // the screen as the sixel images sent show it; empty when not kept
+    PixelLayout pixels_;
+    Rect paintedCells_;  // the cells a whole picture writes black, round the picture
+    TextOverPicture text_;
+    PictureWriters writers_;
+    PictureWriter* writer_ = nullptr;  // of the mode; null for none
     bool firstPictureHeld_ = false;
     bool repaintAll_ = true;
     int framesSinceWholePicture_ = 0;
-    bool gone_ = false;
-    std::string frame_;   // the frame being made
-    std::string output_;  // what the terminal has not taken yet: at most one frame
-    std::size_t outputSent_ = 0;  // of output_, what it has taken
-    Rect paintedCells_;  // the cells a whole picture writes black, round the picture
-    std::shared_ptr<ClockChangeWatch> clockChange_;
-    int wakeTimer_ = -1;  // a timerfd, made on the first idle wait
-    // What the idle wait watches, made on the first wait and dropped when the terminal is left.
-    enum EventSource { terminalEvents, signalEvents, clockChangeEvents, wakeTimerEvents, watchEvents };
-    std::optional<EventWait> events_;
-    IdleWatch* idleWatch_ = nullptr;
-    std::chrono::steady_clock::time_point lastInputAt_{};
-    // False once an idle wait saw nothing to read: keys that come later wake the next wait, so
-    // until then a key poll need not ask the terminal.
-    bool inputMayWait_ = true;
+    std::string frame_;  // the frame being made
 };
 
 // The controlling terminal (/dev/tty) as display and keyboard. Entering graphics mode fails when

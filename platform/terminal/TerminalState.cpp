@@ -58,7 +58,7 @@ void notify(char event)
 void restoreNow()
 {
     // CAN ends any escape sequence a cut-off write left open, so the leave sequence is obeyed.
-    writeFully(held.fd, "\x18", 1);
+    writeFully(held.fd, cancelSequence, sizeof cancelSequence - 1);
     writeFully(held.fd, held.leave, held.leaveLength);
     tcsetattr(held.fd, TCSANOW, &held.saved);
 }

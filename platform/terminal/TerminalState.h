@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/terminal/EscapeSequences.h"
+
 namespace dialclock {
 
 // The terminal's own state while the clock shows on it: settings, alternate screen, hidden
@@ -45,11 +47,5 @@ private:
 // Gives a held terminal back at once, as a fatal signal does, for a program that has to end
 // without unwinding (an exception that could not even be thrown). Nothing when none is held.
 void restoreHeldTerminal();
-
-// The sequence that enters the clock's screen, and the one that leaves it. Leaving clears the
-// screen in the terminal's own colours first, so that a terminal without an alternate screen (GNU
-// screen with altscreen off) is left clean, the cursor at its top.
-inline constexpr char enterSequence[] = "\x1b[?1049h\x1b[?25l";
-inline constexpr char leaveSequence[] = "\x1b[?2026l\x1b[0m\x1b[2J\x1b[H\x1b[?25h\x1b[?1049l";
 
 }  // namespace dialclock

@@ -1,0 +1,62 @@
+#include "platform/terminal/KittyWriter.h"
+
+#include "platform/terminal/CursorMove.h"
+#include "platform/terminal/DamageRectangles.h"
+#include "platform/terminal/TextOverPicture.h"
+
+namespace dialclock {
+
+namespace {
+
+// What one more kitty command costs, in pixels of the picture: its keys and its PNG's chunks come
+// to about 165 bytes, as much as some 15,000 unchanged pixels compress to, and its encoding takes
+// as long as about 850 pixels do. Half this would cover a quarter fewer pixels for a ninth more
+// bytes; this covers a few per cent fewer than greedily merged bands did, for no more bytes.
+constexpr int kittyCommandCost = 4096;
+
+}  // namespace
+
+// A resize took the pixels away, to a picture of another protocol.
+void KittyWriter::clearAway(std::string& out)
+{
+    if (imageId_ == 0) return;
+    out += kittyDeleteAll;
+    forget();
+}
+
+// A kitty image sent in chunks waits for its last one.
+std::string_view KittyWriter::cutOffEnding() const { return "\x1b_Gm=0,q=2;\x1b\\"; }
+
+void KittyWriter::replacePicture(std::string& out, PictureFrame& frame)
+{
+    const PixelLayout& pixels = frame.pixels;
+    const int previous = imageId_;
+    imageId_ = previous == 1 ? 2 : 1;
+    appendCursorMove(out, pixels.column, pixels.row);
+    frame.text.noteImaged({pixels.column, pixels.row, pixels.columns, pixels.rows});
+    if (const ReducedPicture* reduced = frame.text.reduced()) kitty_.transmitImage(out, reduced->image(), imageId_, pictureDepth);
+    else kitty_.transmit(out, frame.screen, pixels.scale, imageId_, pictureDepth);
+    if (previous != 0) appendKittyDelete(out, previous);
+    dropPatches(out, frame);
+    // Room for the next time, when the deletes of a full set of patches come with the picture,
+    // and for a picture a little larger.
+    const std::size_t room = out.size() + patchLimit * 32;
+    if (out.capacity() < room) out.reserve(room + room / 2);
+    outputRoom_ = room;
+}
+
+std::vector<Rect>& KittyWriter::changedAreas(PictureFrame& frame, const Damage& damage, int band)
+{
+    std::vector<Rect>& areas = areas_;
+    cheapestDamageRectangles(damage, band, kittyCommandCost, areas);
+    if (frame.text.reduced()) {
+        // From here on the areas are the reduced picture's pixels that changed.
+        std::size_t kept = 0;
+        for (const Rect& area : areas)
+            if (const Rect changed = frame.text.reduceAgain(frame.screen, area); !changed.empty()) areas[kept++] = changed;
+        areas.resize(kept);
+    }
+    return areas;
+}
+
+}  // namespace dialclock
