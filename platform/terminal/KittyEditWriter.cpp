@@ -18,12 +18,6 @@ constexpr int editBand = 4;
 
 std::string KittyEditWriter::cleanup() const { return kittyDelete(1) + kittyDelete(2) + kittyDelete(textBackingId); }
 
-void KittyEditWriter::forget()
-{
-    KittyWriter::forget();
-    textBacking_ = {};
-}
-
 void KittyEditWriter::wholePicture(std::string& out, PictureFrame& frame)
 {
     replacePicture(out, frame);
@@ -36,8 +30,8 @@ void KittyEditWriter::changedPicture(std::string& out, PictureFrame& frame)
     const ReducedPicture* reduced = frame.text.reduced();
     if (!damage.empty()) {
         for (const Rect& area : changedAreas(frame, damage, editBand)) {
-            if (reduced) kitty_.editImage(out, reduced->image(), area, imageId_);
-            else kitty_.edit(out, frame.screen, area, frame.pixels.scale, imageId_);
+            if (reduced) images_.encoder.editImage(out, reduced->image(), area, images_.pictureId);
+            else images_.encoder.edit(out, frame.screen, area, frame.pixels.scale, images_.pictureId);
         }
     }
     if (frame.text.moved() && reduced) editCharacterCells(out, frame);
@@ -58,7 +52,7 @@ void KittyEditWriter::editCharacterCells(std::string& out, const PictureFrame& f
         const int top = std::max(0, (characters[first].row - pixels.row) * pixels.cellHeight);
         const int right = std::min(image.width, (characters[end - 1].column + 1 - pixels.column) * pixels.cellWidth);
         const int bottom = std::min(image.height, (characters[first].row + 1 - pixels.row) * pixels.cellHeight);
-        if (right > left && bottom > top) kitty_.editImage(out, image, {left, top, right - left, bottom - top}, imageId_);
+        if (right > left && bottom > top) images_.encoder.editImage(out, image, {left, top, right - left, bottom - top}, images_.pictureId);
         first = end;
     }
 }
@@ -95,17 +89,18 @@ void KittyEditWriter::backText(std::string& out, PictureFrame& frame, bool alway
                             character.background);
         }
     }
-    const bool same = backing.width == textBacking_.width && backing.height == textBacking_.height &&
-                      backing.pixels == textBacking_.pixels && firstColumn == textBackingColumn_ && firstRow == textBackingRow_;
+    IndexImage& shown = images_.textBacking;
+    const bool same = backing.width == shown.width && backing.height == shown.height && backing.pixels == shown.pixels &&
+                      firstColumn == images_.textBackingColumn && firstRow == images_.textBackingRow;
     if (same && !always) return;
-    if (!textBacking_.pixels.empty()) appendKittyDelete(out, textBackingId);
-    std::swap(textBacking_, backing);
-    textBackingColumn_ = firstColumn;
-    textBackingRow_ = firstRow;
-    if (textBacking_.pixels.empty()) return;
+    if (!shown.pixels.empty()) appendKittyDelete(out, textBackingId);
+    std::swap(shown, backing);
+    images_.textBackingColumn = firstColumn;
+    images_.textBackingRow = firstRow;
+    if (shown.pixels.empty()) return;
     appendCursorMove(out, firstColumn, firstRow);
     frame.text.noteImaged({firstColumn, firstRow, endColumn - firstColumn, endRow - firstRow});
-    kitty_.transmitImage(out, textBacking_, textBackingId, textBackingDepth);
+    images_.encoder.transmitImage(out, shown, textBackingId, textBackingDepth);
 }
 
 }  // namespace dialclock

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/terminal/IndexImage.h"
 #include "platform/terminal/KittyWriter.h"
 
 namespace dialclock {
@@ -14,10 +13,11 @@ namespace dialclock {
 // those beside the picture.
 class KittyEditWriter final : public KittyWriter {
 public:
+    using KittyWriter::KittyWriter;
+
     std::string cleanup() const override;
     void wholePicture(std::string& out, PictureFrame& frame) override;
     void changedPicture(std::string& out, PictureFrame& frame) override;
-    void forget() override;
     bool backsText() const override { return true; }
 
 private:
@@ -32,9 +32,7 @@ private:
     // changes, or `always`.
     void backText(std::string& out, PictureFrame& frame, bool always);
 
-    IndexImage textBacking_;  // the backing image shown, empty for none
-    IndexImage nextBacking_;  // the one made for this frame, swapped with it when it differs
-    int textBackingColumn_ = 0, textBackingRow_ = 0;
+    IndexImage nextBacking_;  // the backing made for this frame, swapped with the one shown when it differs
 };
 
 }  // namespace dialclock

@@ -8,12 +8,6 @@
 
 namespace dialclock {
 
-void KittyPatchWriter::forget()
-{
-    KittyWriter::forget();
-    patches_ = 0;
-}
-
 void KittyPatchWriter::changedPicture(std::string& out, PictureFrame& frame)
 {
     const Damage& damage = frame.screen.damage();
@@ -24,18 +18,11 @@ void KittyPatchWriter::changedPicture(std::string& out, PictureFrame& frame)
     const int band = frame.text.reduced() ? std::max(1, pixels.cellHeight * Screen::height / pixels.height())
                                           : std::max(1, pixels.cellHeight / pixels.scale);
     const std::vector<Rect>& areas = changedAreas(frame, damage, band);
-    if (patches_ + std::ssize(areas) > patchLimit) {
+    if (images_.patches + std::ssize(areas) > patchLimit) {
         replacePicture(out, frame);
         return;
     }
     for (const Rect& area : areas) placePatch(out, frame, area);
-}
-
-void KittyPatchWriter::dropPatches(std::string& out, const PictureFrame& frame)
-{
-    for (int patch = 0; patch < patches_; ++patch) appendKittyDelete(out, firstPatchId + patch);
-    patches_ = 0;
-    patchAreas_.assign(static_cast<std::size_t>(frame.pixels.columns) * frame.pixels.rows, Rect{});
 }
 
 // Widened to whole cells, so that a terminal that keeps or drops images by the cells they cover
@@ -52,23 +39,23 @@ void KittyPatchWriter::placePatch(std::string& out, PictureFrame& frame, const R
     Rect cells{firstColumn, firstRow, endColumn - firstColumn, endRow - firstRow};
     // Konsole keeps one image a cell: a patch takes the place of the last one placed at its
     // cell, which could uncover older ones. So each patch covers every earlier one of its cell.
-    Rect& covered = patchAreas_[static_cast<std::size_t>(firstRow) * pixels.columns + firstColumn];
+    Rect& covered = images_.patchAreas[static_cast<std::size_t>(firstRow) * pixels.columns + firstColumn];
     if (!covered.empty()) cells = cells.united(covered);
     covered = cells;
     appendCursorMove(out, pixels.column + cells.x, pixels.row + cells.y);
     frame.text.noteImaged({pixels.column + cells.x, pixels.row + cells.y, cells.width, cells.height});
     Rect shown{cells.x * pixels.cellWidth, cells.y * pixels.cellHeight, cells.width * pixels.cellWidth, cells.height * pixels.cellHeight};
-    const int id = firstPatchId + patches_, z = pictureDepth + 1 + patches_;
+    const int id = firstPatchId + images_.patches, z = pictureDepth + 1 + images_.patches;
     if (reduced) {
         // The cells the picture covers only in part get its part of them, as the picture did.
         const IndexImage& image = reduced->image();
         shown.width = std::min(shown.width, image.width - shown.x);
         shown.height = std::min(shown.height, image.height - shown.y);
-        kitty_.placeImagePart(out, image, shown, id, z);
+        images_.encoder.placeImagePart(out, image, shown, id, z);
     } else {
-        kitty_.placeEnlarged(out, frame.screen, shown, scale, id, z);
+        images_.encoder.placeEnlarged(out, frame.screen, shown, scale, id, z);
     }
-    ++patches_;
+    ++images_.patches;
 }
 
 }  // namespace dialclock

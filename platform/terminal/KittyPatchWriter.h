@@ -11,18 +11,15 @@ namespace dialclock {
 // and the pixel offset within it, until so many lie there that the picture is sent anew.
 class KittyPatchWriter final : public KittyWriter {
 public:
+    using KittyWriter::KittyWriter;
+
     std::string cleanup() const override { return kittyDeleteAll; }
     void wholePicture(std::string& out, PictureFrame& frame) override { replacePicture(out, frame); }
     void changedPicture(std::string& out, PictureFrame& frame) override;
-    void forget() override;
 
 private:
-    void dropPatches(std::string& out, const PictureFrame& frame) override;
     // `area` (the picture's pixels) as an image over the picture, widened to whole cells.
     void placePatch(std::string& out, PictureFrame& frame, const Rect& area);
-
-    int patches_ = 0;  // images placed over the picture since it was sent
-    std::vector<Rect> patchAreas_;  // by cell of the picture: the cells the patches placed there cover
 };
 
 }  // namespace dialclock

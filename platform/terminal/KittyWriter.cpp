@@ -19,9 +19,9 @@ constexpr int kittyCommandCost = 4096;
 // A resize took the pixels away, to a picture of another protocol.
 void KittyWriter::clearAway(std::string& out)
 {
-    if (imageId_ == 0) return;
+    if (images_.pictureId == 0) return;
     out += kittyDeleteAll;
-    forget();
+    images_.forget();
 }
 
 // A kitty image sent in chunks waits for its last one.
@@ -30,19 +30,22 @@ std::string_view KittyWriter::cutOffEnding() const { return "\x1b_Gm=0,q=2;\x1b\
 void KittyWriter::replacePicture(std::string& out, PictureFrame& frame)
 {
     const PixelLayout& pixels = frame.pixels;
-    const int previous = imageId_;
-    imageId_ = previous == 1 ? 2 : 1;
+    const int previous = images_.pictureId;
+    const int id = previous == 1 ? 2 : 1;
+    images_.pictureId = id;
     appendCursorMove(out, pixels.column, pixels.row);
     frame.text.noteImaged({pixels.column, pixels.row, pixels.columns, pixels.rows});
-    if (const ReducedPicture* reduced = frame.text.reduced()) kitty_.transmitImage(out, reduced->image(), imageId_, pictureDepth);
-    else kitty_.transmit(out, frame.screen, pixels.scale, imageId_, pictureDepth);
+    if (const ReducedPicture* reduced = frame.text.reduced()) images_.encoder.transmitImage(out, reduced->image(), id, pictureDepth);
+    else images_.encoder.transmit(out, frame.screen, pixels.scale, id, pictureDepth);
     if (previous != 0) appendKittyDelete(out, previous);
-    dropPatches(out, frame);
+    for (int patch = 0; patch < images_.patches; ++patch) appendKittyDelete(out, firstPatchId + patch);
+    images_.patches = 0;
+    images_.patchAreas.assign(static_cast<std::size_t>(pixels.columns) * pixels.rows, Rect{});
     // Room for the next time, when the deletes of a full set of patches come with the picture,
     // and for a picture a little larger.
     const std::size_t room = out.size() + patchLimit * 32;
     if (out.capacity() < room) out.reserve(room + room / 2);
-    outputRoom_ = room;
+    images_.outputRoom = room;
 }
 
 std::vector<Rect>& KittyWriter::changedAreas(PictureFrame& frame, const Damage& damage, int band)

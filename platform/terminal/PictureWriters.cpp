@@ -23,7 +23,8 @@ PictureChoice choosePicture(const TerminalSize& size, const TerminalCapabilities
 
 PictureWriters::PictureWriters(const TerminalEnvironment& environment, const TerminalCharacterSet& characterSet,
                                const TerminalCapabilities& capabilities)
-    : capabilities_(capabilities), sixel_(capabilities), cells_(environment, characterSet, capabilities)
+    : capabilities_(capabilities), kittyEdits_(kittyImages_), kittyPatches_(kittyImages_), sixel_(capabilities),
+      cells_(environment, characterSet, capabilities)
 {
 }
 
@@ -40,15 +41,15 @@ PictureWriter& PictureWriters::writerFor(PictureMode mode)
     return cells_;
 }
 
-void PictureWriters::clearAwayAllBut(const PictureWriter& current, std::string& out)
+void PictureWriters::clearAwayOtherThan(PictureMode mode, std::string& out)
 {
-    for (PictureWriter* writer : all())
-        if (writer != &current) writer->clearAway(out);
+    for (const ModeWriter& each : all())
+        if (each.mode != mode) each.writer->clearAway(out);
 }
 
 void PictureWriters::forget()
 {
-    for (PictureWriter* writer : all()) writer->forget();
+    for (const ModeWriter& each : all()) each.writer->forget();
 }
 
 }  // namespace dialclock

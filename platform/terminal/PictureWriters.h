@@ -30,17 +30,26 @@ public:
     PictureWriters(const TerminalEnvironment& environment, const TerminalCharacterSet& characterSet,
                    const TerminalCapabilities& capabilities);
 
-    // The writer of `mode` (not none) for this terminal.
+    // The writer of `mode` (not none) for this terminal as it is known now.
     PictureWriter& writerFor(PictureMode mode);
-    // Lets every writer but `current` take away what it left on the terminal.
-    void clearAwayAllBut(const PictureWriter& current, std::string& out);
+    // Lets the writers of every other mode take away what they left on the terminal.
+    void clearAwayOtherThan(PictureMode mode, std::string& out);
     // Every writer forgets what it has sent.
     void forget();
 
 private:
-    std::array<PictureWriter*, 4> all() { return {&kittyEdits_, &kittyPatches_, &sixel_, &cells_}; }
+    struct ModeWriter {
+        PictureMode mode;
+        PictureWriter* writer;
+    };
+    std::array<ModeWriter, 4> all()
+    {
+        return {{{PictureMode::kitty, &kittyEdits_}, {PictureMode::kitty, &kittyPatches_}, {PictureMode::sixel, &sixel_},
+                 {PictureMode::cells, &cells_}}};
+    }
 
     const TerminalCapabilities& capabilities_;
+    KittyImages kittyImages_;  // shared by the two kitty writers
     KittyEditWriter kittyEdits_;
     KittyPatchWriter kittyPatches_;
     SixelWriter sixel_;

@@ -80,6 +80,8 @@ void TerminalDisplay::present()
         repaintAll_ = true;
         return;
     }
+    // An answer that came after the others (the terminal's name) can change the writer.
+    writer_ = &writers_.writerFor(mode_);
     if (writer_->holdsFirstPicture() && !firstPictureHeld_) {
         // The first picture is the bare blue fill, presented before the font is read; the dial
         // follows at once. One whole picture of the finished one is sent instead, at the next
@@ -111,7 +113,7 @@ void TerminalDisplay::wholePicture(std::string& out)
 {
     appendBlackScreen(out, paintedCells_);
     text_.rebuild(*screen_);
-    writers_.clearAwayAllBut(*writer_, out);
+    writers_.clearAwayOtherThan(mode_, out);
     PictureFrame frame{*screen_, pixels_, size_, text_};
     writer_->wholePicture(out, frame);
     text_.appendCharacters(out, true, cellColours(environment_, capabilities()), writer_->backsText());

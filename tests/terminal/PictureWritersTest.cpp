@@ -47,5 +47,38 @@ TEST(PictureWritersTest, CellsAfterAKittyPictureDeleteEveryImage)
     }
 }
 
+// A terminal's name can come after its other answers, once the display has laid the picture out:
+// from then on kitty itself gets its picture edited in place (a=f), no more patches (a=T).
+TEST(PictureWritersTest, AKittyNameThatComesLateTurnsPatchesIntoEdits)
+{
+    TerminalPlayer player(TerminalKind::konsole, {});
+    TerminalDisplay display(player.slave(), {"xterm-256color", "", false}, {});
+    const auto screen = std::make_unique<Screen>();
+    ASSERT_TRUE(display.enterGraphicsMode(*screen));
+    ASSERT_EQ(display.mode(), TerminalDisplay::Mode::kitty);
+    ASSERT_FALSE(display.capabilities().editsKittyFrames());
+    display.present();
+    display.idle(10ms);  // sends the picture held back for the first frame
+    ASSERT_TRUE(player.waitFor("\x1b[H", 5s));
+    screen->clearDamage();
+
+    player.type("\x1bP>|kitty(0.26.5)\x1b\\");
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!display.capabilities().editsKittyFrames() && std::chrono::steady_clock::now() < deadline) {
+        display.idle(10ms);
+        EXPECT_EQ(display.pollKey(), "");
+    }
+    ASSERT_TRUE(display.capabilities().editsKittyFrames());
+    const std::size_t before = player.output().size();
+    screen->setPixel(100, 100, LightRed);
+    display.present();
+    while (display.outputPending() && std::chrono::steady_clock::now() < deadline) display.idle(10ms);
+    ASSERT_TRUE(player.waitFor("a=f,", 5s));
+    const std::string frame = player.output().substr(before);
+    EXPECT_NE(frame.find("a=f,"), std::string::npos);
+    EXPECT_EQ(frame.find("a=T,"), std::string::npos);
+    display.restoreStartMode();
+}
+
 }  // namespace
 }  // namespace dialclock::testing
