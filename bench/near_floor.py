@@ -2,6 +2,8 @@
 """Runs dialclock in each terminal mode side by side with the floor program and prints a table.
 
     bench/near_floor.py BUILD/dialclock [--seconds 60] [--modes floor,cells,sixel,kitty,kitty-other]
+    bench/near_floor.py BUILD/dialclock [OTHER/dialclock ...] --sizes reduced,1x,2x,3x [--seconds 120]
+                        [--record-seconds 30] [--modes kitty,kitty-other,sixel,cells] [--least]
 
 The floor program (bench/floor.c, compiled here with cc) sleeps to every x.500 and makes one
 1,100-byte write: the least a clock that ticks once a second can cost. Every mode runs at the same
@@ -24,6 +26,21 @@ the kind of terminal it plays. Figures, over the run after a few seconds of sett
   shorter) over the changed columns, with only the changed pixels inked (the rest left as they
   are), only the colours used defined, runs of four or more repeated, plus the cursor moves and
   the cursor home. Kitty's is not computed ("-").
+
+With --sizes, every mode of every binary runs at every size side by side, each beside a floor
+that writes that program's own bytes. The sizes are reduced (80 x 24: a reduced picture), 1x
+(200 x 60), 2x (200 x 61: 61 rows leave the 960 pixel rows that twice 480 needs above the bottom
+row) and 3x (400 x 120). First every program runs for --record-seconds and its frames after the
+settling are kept, as the played terminal read them, split after each cursor home; then every
+program runs again for --seconds beside a floor (floor.c given the file of those frames) that
+sleeps to every x.500 and writes the next of them to a raw terminal, so that the floor's cost is
+that of writing exactly the clock's bytes. Each program, clock or floor, is pinned to one CPU
+(os.sched_setaffinity), taken in turn from those this script may use, a clock and its floor on
+neighbouring ones; with more programs than CPUs some share one. Figures, over the second run
+after the settling: CPU per pass as above, and its ratio to the same binary's same mode at 1x;
+bytes per second; with --least, the bytes over the least possible as above (cells and sixel;
+frames as sent are decoded from the start, which takes long at 3x); the floor's CPU per pass
+(its frames' count) and the clock's over it.
 
 Standard library only.
 """
@@ -80,12 +97,13 @@ def task_schedstat(pid):
 class Run:
     """One program in its own pseudo-terminal, answering the queries of the terminal it plays."""
 
-    def __init__(self, mode, command, data_dir):
+    def __init__(self, mode, command, data_dir, size=None, arguments=(), cpu=None):
         term, replies, name_reply = MODES[mode]
         self.mode = mode
         self.replies = dict(replies)
         if name_reply:
             self.replies[b"\x1b[>0q"] = name_reply
+        columns, rows = size or (COLUMNS, ROWS)
         self.pid, self.master = pty.fork()
         if self.pid == 0:
             os.chdir(data_dir)
@@ -93,9 +111,11 @@ class Run:
                 os.environ.pop(name, None)
             if term:
                 os.environ["TERM"] = term
-            os.execv(command, [command])
+            if cpu is not None:
+                os.sched_setaffinity(0, {cpu})
+            os.execv(command, [command, *arguments])
         fcntl.ioctl(self.master, termios.TIOCSWINSZ,
-                    struct.pack("HHHH", ROWS, COLUMNS, COLUMNS * CELL_WIDTH, ROWS * CELL_HEIGHT))
+                    struct.pack("HHHH", rows, columns, columns * CELL_WIDTH, rows * CELL_HEIGHT))
         self.seen, self.answered = b"", set()
         self.chunks = []  # (wall-clock time read, bytes)
         self.snapshots = {}
@@ -396,19 +416,82 @@ def figures(mode, chunks, snapshots):
     }
 
 
+# --- side by side across sizes ------------------------------------------------------------------
+
+SIZES = {"reduced": (80, 24), "1x": (200, 60), "2x": (200, 61), "3x": (400, 120)}
+
+
+def measured_frames(run):
+    """The frames that arrived after the settling, as the played terminal read them."""
+    first_time = run.snapshots["first"][0]
+    return [frame for when, frame in frames_of(run.chunks) if when >= first_time]
+
+
+def write_frames(path, frames):
+    with open(path, "wb") as out:
+        for frame in frames:
+            out.write(struct.pack("=I", len(frame)) + frame)
+
+
+def side_by_side(binaries, modes, sizes, seconds, record_seconds, data_dir, floor, work, least):
+    """Records each program's frames, then runs every program with a floor replaying its frames."""
+    programs = [(binary, mode, size) for binary in binaries for mode in modes for size in sizes]
+    cpus = sorted(os.sched_getaffinity(0))
+    recorders = [Run(mode, binary, data_dir, SIZES[size], cpu=cpus[n % len(cpus)])
+                 for n, (binary, mode, size) in enumerate(programs)]
+    run_all(recorders, record_seconds)
+    frame_files = []
+    for n, run in enumerate(recorders):
+        frames = measured_frames(run)
+        if not frames:
+            raise SystemExit(f"{programs[n]} wrote no frame in {record_seconds} s")
+        frame_files.append(os.path.join(work, f"frames{n}"))
+        write_frames(frame_files[-1], frames)
+    clocks = [Run(mode, binary, data_dir, SIZES[size], cpu=cpus[(2 * n) % len(cpus)])
+              for n, (binary, mode, size) in enumerate(programs)]
+    floors = [Run("floor", floor, data_dir, SIZES[size], [frame_files[n]], cpu=cpus[(2 * n + 1) % len(cpus)])
+              for n, (_, _, size) in enumerate(programs)]
+    run_all(clocks + floors, seconds)
+    rows = {}
+    for program, clock, own_floor in zip(programs, clocks, floors):
+        rows[program] = (figures(program[1] if least else "floor", clock.chunks, clock.snapshots),
+                         figures("floor", own_floor.chunks, own_floor.snapshots))
+    print("| binary | mode | size | CPU per pass | x 1 x | bytes/s | x least possible | own-bytes floor | x floor | passes |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for binary, mode, size in programs:
+        clock, own_floor = rows[(binary, mode, size)]
+        full = rows.get((binary, mode, "1x"))
+        times_full = f"{clock['cpu'] / full[0]['cpu']:.2f}" if full else "-"
+        ratio = f"{clock['ratio']:.2f}" if clock["ratio"] is not None else "-"
+        print(f"| {binary} | {mode} | {size} {SIZES[size][0]} x {SIZES[size][1]} | {clock['cpu']:.0f} us | {times_full}"
+              f" | {clock['rate']:,.0f} | {ratio} | {own_floor['cpu']:.0f} us | {clock['cpu'] / own_floor['cpu']:.2f}"
+              f" | {clock['passes']} |")
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("binary")
+    parser.add_argument("binaries", nargs="+")
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--data", default=os.path.join(here, "..", "data"))
     parser.add_argument("--seconds", type=float, default=60.0)
-    parser.add_argument("--modes", default="floor,cells,sixel,kitty,kitty-other")
+    parser.add_argument("--modes", default=None)
+    parser.add_argument("--sizes", default=None, help="side by side at these sizes: " + ",".join(SIZES))
+    parser.add_argument("--record-seconds", type=float, default=30.0)
+    parser.add_argument("--least", action="store_true", help="side by side: also decode the frames for the least bytes")
     args = parser.parse_args()
-    modes = args.modes.split(",")
+    binaries = [os.path.abspath(binary) for binary in args.binaries]
     with tempfile.TemporaryDirectory() as work:
         floor = os.path.join(work, "floor")
         subprocess.run(["cc", "-O2", "-o", floor, os.path.join(here, "floor.c")], check=True)
-        runs = [Run(mode, floor if mode == "floor" else os.path.abspath(args.binary), args.data) for mode in modes]
+        if args.sizes:
+            modes = (args.modes or "kitty,kitty-other,sixel,cells").split(",")
+            side_by_side(binaries, modes, args.sizes.split(","), args.seconds, args.record_seconds, args.data, floor,
+                         work, args.least)
+            return 0
+        if len(binaries) != 1:
+            parser.error("several binaries are measured side by side only (--sizes)")
+        modes = (args.modes or "floor,cells,sixel,kitty,kitty-other").split(",")
+        runs = [Run(mode, floor if mode == "floor" else binaries[0], args.data) for mode in modes]
         run_all(runs, args.seconds)
     results = {run.mode: (run.chunks, run.snapshots) for run in runs}
     table = {mode: figures(mode, *results[mode]) for mode in modes}

@@ -59,6 +59,8 @@ void KittyEditWriter::editCharacterCells(std::string& out, const PictureFrame& f
 
 void KittyEditWriter::backText(std::string& out, PictureFrame& frame, bool always)
 {
+    // The backing holds the backgrounds of the characters' cells: unless they moved, it stands.
+    if (!always && !frame.text.moved()) return;
     const PixelLayout& pixels = frame.pixels;
     const int cellWidth = pixels.cellWidth, cellHeight = pixels.cellHeight;
     const auto onPicture = [&](const PlacedCharacter& character) {

@@ -28,8 +28,8 @@ private:
     // The blanked cells reach beyond what changed on the screen: an image edited in place gets them too.
     void editCharacterCells(std::string& out, const PictureFrame& frame);
     // One image of the cells from the first to the last character that the picture does not
-    // cover, each in its character's background, black between them; sent again only when it
-    // changes, or `always`.
+    // cover, each in its character's background, black between them; made again only when the
+    // characters moved and sent again only when it changes, or `always`.
     void backText(std::string& out, PictureFrame& frame, bool always);
 
     IndexImage nextBacking_;  // the backing made for this frame, swapped with the one shown when it differs

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/terminal/IndexImage.h"
 #include "screen/Rect.h"
 
@@ -35,10 +38,15 @@ public:
     Rect block(int x, int y) const;
 
 private:
-    void reduce(const Screen& screen, const Rect& area);
+    void reduceRow(const Screen& screen, int y, int from, int to);
 
     IndexImage image_;
     ColourIndex background_ = 0;
+    // Where each reduced column's and row's block starts in screen pixels, and one past the last
+    // (the blocks of a picture no larger than the screen tile it); and for each screen column and
+    // row, the reduced one whose block holds it.
+    std::vector<std::uint16_t> columnStarts_, rowStarts_;
+    std::vector<std::uint16_t> columnOf_, rowOf_;
 };
 
 }  // namespace dialclock

@@ -135,7 +135,7 @@ void SixelWriter::changedPicture(std::string& out, PictureFrame& frame)
         appendPatch(out, frame, firstColumn, firstRow, endColumn, endRow, !sent_.empty());
         frame.text.noteImaged({pixels.column + firstColumn, pixels.row + firstRow, endColumn - firstColumn, endRow - firstRow});
     }
-    noteDamageSent(frame.screen);
+    noteDamageSent(frame);
 }
 
 // Whole cells of the picture, so a terminal that blanks the rest of a partly covered cell never
@@ -162,6 +162,8 @@ void SixelWriter::appendPatch(std::string& out, const PictureFrame& frame, int f
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
     if (reduced) {
         copyReduced(reduced->image(), left, top);
+        // A patch whose pixels are all as sent is left out.
+        if (damagedOnly && keepsPixels && !leaveUnchangedReducedPixels(reduced->image(), left, top)) return;
     } else {
         copyEnlarged(frame, left, top);
         if (damagedOnly && keepsPixels) leaveUnchangedPixels(frame, left, top);
@@ -170,13 +172,16 @@ void SixelWriter::appendPatch(std::string& out, const PictureFrame& frame, int f
     appendSixel(out, image);
 }
 
+// The reduced pixels copied a row at a time, black past the picture's edges.
 void SixelWriter::copyReduced(const IndexImage& source, int left, int top)
 {
     IndexImage& image = image_;
+    const int across = std::clamp(source.width - left, 0, image.width);
     for (int y = 0; y < image.height; ++y) {
         ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
-        for (int x = 0; x < image.width; ++x)
-            line[x] = left + x < source.width && top + y < source.height ? source.at(left + x, top + y) : ColourIndex{Black};
+        const int shown = top + y < source.height ? across : 0;
+        if (shown > 0) std::copy_n(source.pixels.begin() + static_cast<std::ptrdiff_t>(top + y) * source.width + left, shown, line);
+        std::fill(line + shown, line + image.width, ColourIndex{Black});
     }
 }
 
@@ -254,10 +259,49 @@ void SixelWriter::leaveUnchangedPixels(const PictureFrame& frame, int left, int 
     }
 }
 
-// The damaged screen pixels as the patches of this pass sent them.
-void SixelWriter::noteDamageSent(const Screen& screen)
+// The same over a reduced picture, whose pixels as sent are kept at its own size: the pixels
+// past its edges are black, as they were sent, and never change. False when none is painted.
+bool SixelWriter::leaveUnchangedReducedPixels(const IndexImage& reduced, int left, int top)
 {
-    if (sent_.empty()) return;
+    IndexImage& image = image_;
+    bool painted = false;
+    const int across = std::clamp(reduced.width - left, 0, image.width);
+    for (int y = 0; y < image.height; ++y) {
+        ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
+        const int shown = top + y < reduced.height ? across : 0;
+        ColourIndex* sent = sent_.data() + static_cast<std::size_t>(top + y) * reduced.width + left;
+        // Eight at a time: unpainted is all ones, so a word's unchanged pixels become it at once.
+        int x = 0;
+        for (; x + 8 <= shown; x += 8) {
+            const std::uint64_t now = eightPixels(line + x), wasSent = eightPixels(sent + x);
+            if (now == wasSent) {
+                putEightPixels(line + x, ~std::uint64_t{0});
+                continue;
+            }
+            const std::uint64_t changed = differingBytes(now, wasSent);
+            putEightPixels(line + x, (now & changed) | ~changed);
+            putEightPixels(sent + x, now);
+            painted = true;
+        }
+        for (; x < shown; ++x) {
+            if (line[x] == sent[x]) {
+                line[x] = unpainted;
+            } else {
+                sent[x] = line[x];
+                painted = true;
+            }
+        }
+        std::fill(line + shown, line + image.width, unpainted);
+    }
+    return painted;
+}
+
+// The damaged screen pixels as the patches of this pass sent them; a reduced picture's patches
+// note what they send themselves.
+void SixelWriter::noteDamageSent(const PictureFrame& frame)
+{
+    if (sent_.empty() || frame.text.reduced()) return;
+    const Screen& screen = frame.screen;
     const Damage& damage = screen.damage();
     for (int y = std::max(0, damage.top()); y <= std::min(Screen::height - 1, damage.bottom()); ++y) {
         const Damage::Span& damaged = damage.row(y);
@@ -269,11 +313,12 @@ void SixelWriter::noteDamageSent(const Screen& screen)
     }
 }
 
-// What a whole picture showed, for the patches that follow to paint only what differs.
+// What a whole picture showed, for the patches that follow to paint only what differs: kept
+// whether or not the terminal has yet said it keeps the pixels under an image.
 void SixelWriter::rememberSentScreen(const PictureFrame& frame)
 {
-    if (frame.text.reduced()) {
-        sent_.clear();
+    if (const ReducedPicture* reduced = frame.text.reduced()) {
+        sent_ = reduced->image().pixels;
         return;
     }
     sent_.resize(static_cast<std::size_t>(Screen::width) * Screen::height);

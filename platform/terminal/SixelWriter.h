@@ -28,7 +28,8 @@ private:
     void copyReduced(const IndexImage& source, int left, int top);
     void copyEnlarged(const PictureFrame& frame, int left, int top);
     void leaveUnchangedPixels(const PictureFrame& frame, int left, int top);
-    void noteDamageSent(const Screen& screen);
+    bool leaveUnchangedReducedPixels(const IndexImage& reduced, int left, int top);
+    void noteDamageSent(const PictureFrame& frame);
     void rememberSentScreen(const PictureFrame& frame);
 
     const TerminalCapabilities& capabilities_;
@@ -36,7 +37,7 @@ private:
     std::vector<int> columns_;        // the screen column of each of its columns
     std::vector<ColourIndex> band_;   // six rows of a patch made a band at a time
     std::vector<Rect> areas_;         // what changed in this pass
-    std::vector<ColourIndex> sent_;   // the screen as the images sent show it; empty when not kept
+    std::vector<ColourIndex> sent_;   // the screen (or the reduced picture) as the images sent show it; empty when not kept
 };
 
 }  // namespace dialclock

@@ -22,7 +22,7 @@ void TextOverPicture::rebuild(const Screen& screen)
 {
     if (!reduced_) return;
     reduced_->rebuild(screen);
-    place(screen);
+    place(screen, true);
     blankUnder(screen, reduced_->area());
 }
 
@@ -30,7 +30,7 @@ void TextOverPicture::placeChanged(const Screen& screen)
 {
     if (!reduced_ || !screen.text().changed()) return;
     // Text that changed in place is blanked with the pixels reduced again after this.
-    place(screen);
+    place(screen, false);
     if (moved_) blankUnder(screen, reduced_->area());
 }
 
@@ -43,14 +43,25 @@ Rect TextOverPicture::reduceAgain(const Screen& screen, const Rect& area)
 
 // The characters of the screen's text in the places the pixel picture gives them, when its glyphs
 // would be too small to read.
-void TextOverPicture::place(const Screen& screen)
+void TextOverPicture::place(const Screen& screen, bool everything)
 {
+    const TextLayer& text = screen.text();
+    if (!everything && !text.coverChanged() && characterSources_.size() == characters_.size()) {
+        // Where the text stands as before, its characters take the new codes and colours.
+        for (std::size_t i = 0; i < characters_.size(); ++i) {
+            const int source = characterSources_[i];
+            const TextLayer::Cell& cell = text.at(source % TextLayer::columns, source / TextLayer::columns);
+            characters_[i].code = cell.code;
+            characters_[i].foreground = cell.foreground;
+        }
+        return;
+    }
     // Two lists that swap keep their room: placing the text every second allocates nothing.
     characters_.swap(charactersBefore_);
     characters_.clear();
     const ScreenArea area{pixels_.column, pixels_.row, double(pixels_.width()) / pixels_.cellWidth,
                           double(pixels_.height()) / pixels_.cellHeight};
-    placeText(screen.text(), area, size_.columns, size_.rows, characters_, characterSources_);
+    placeText(text, area, size_.columns, size_.rows, characters_, characterSources_);
     const auto samePlace = [](const PlacedCharacter& a, const PlacedCharacter& b) {
         return a.column == b.column && a.row == b.row && a.background == b.background;
     };
@@ -67,8 +78,13 @@ void TextOverPicture::blankUnder(const Screen& screen, const Rect& within)
     const Rect first = reduced_->block(within.x, within.y), last = reduced_->block(within.x + within.width - 1, within.y + within.height - 1);
     const Rect source{first.x, first.y, last.x + last.width - first.x, last.y + last.height - first.y};
     const TextLayer& text = screen.text();
-    for (int row = 0; row < TextLayer::rows; ++row)
-        for (int column = 0; column < TextLayer::columns; ++column)
+    // Only the cells whose glyphs can meet the source: a glyph starting at pixel row p does when
+    // source.y - cellHeight < p < its end, and a cell's row grows with p.
+    const int firstRow = TextLayer::rowOf(source.y - TextLayer::cellHeight + 1), endRow = TextLayer::rowOf(source.y + source.height - 1) + 1;
+    const int firstColumn = source.x / TextLayer::cellWidth;
+    const int endColumn = std::min(TextLayer::columns, (source.x + source.width - 1) / TextLayer::cellWidth + 1);
+    for (int row = firstRow; row < endRow; ++row)
+        for (int column = firstColumn; column < endColumn; ++column)
             if (const TextLayer::Cell& cell = text.at(column, row); cell.holdsText()) {
                 const Rect glyph{column * TextLayer::cellWidth, cell.pixelRow, TextLayer::cellWidth, TextLayer::cellHeight};
                 if (glyph.intersects(source)) reduced_->fillOver(glyph, cell.background);

@@ -54,7 +54,8 @@ public:
     void settle() { moved_ = false; }
 
 private:
-    void place(const Screen& screen);
+    // `everything`: placed anew; else text that stands where it stood keeps its places.
+    void place(const Screen& screen, bool everything);
     // Over the reduced pixels `within`, the pixels under the texts in the texts' background.
     void blankUnder(const Screen& screen, const Rect& within);
 

@@ -1,7 +1,7 @@
-// End to end: the real program in kitty and in Konsole on a screen of 600 x 440, too small for the
-// whole picture, so that it is reduced and the captions are characters over it. After thirty
-// seconds of partial updates (kitty's edits in place, Konsole's patches of whole cells, and only
-// the characters that changed) the screen must be, pixel for pixel, what a fresh start of the
+// End to end: the real program in kitty, Konsole and xterm on a screen of 600 x 440, too small for
+// the whole picture, so that it is reduced and the captions are characters over it. After thirty
+// seconds of partial updates (kitty's edits in place, Konsole's patches of whole cells, xterm's
+// sixel patches, and only the characters that changed) the screen must be, pixel for pixel, what a fresh start of the
 // program frozen at the second it shows gives: the terminal's own drawing of that second.
 #include <algorithm>
 #include <chrono>
@@ -51,9 +51,11 @@ TEST_P(ReducedUpdatesTest, AfterThirtySecondsTheScreenIsWhatAFreshStartAtThatSec
     // A window as large as the screen: kitty's of whole cells of 9 x 18 pixels.
     kind.screen = smallScreen;
     kind.sized = kind.unsized;
+    // xterm's window is its default 80 x 24 cells of 6 x 13 pixels, and its geometry counts cells.
     const std::vector<std::string> window =
-        kind.name == "kitty" ? std::vector<std::string>{"-o", "initial_window_width=594", "-o", "initial_window_height=432"}
-                             : std::vector<std::string>{"-geometry", "600x440+0+0"};
+        kind.name == "kitty"   ? std::vector<std::string>{"-o", "initial_window_width=594", "-o", "initial_window_height=432"}
+        : kind.name == "xterm" ? std::vector<std::string>{"-geometry", "80x24+0+0"}
+                               : std::vector<std::string>{"-geometry", "600x440+0+0"};
     kind.sized.insert(kind.sized.end(), window.begin(), window.end());
     Screenshot updated;
     int shownAbout = 0;  // the faked second the updated screen shows, to within a few
@@ -91,7 +93,7 @@ TEST_P(ReducedUpdatesTest, AfterThirtySecondsTheScreenIsWhatAFreshStartAtThatSec
 
 std::string testName(const ::testing::TestParamInfo<const TerminalKind*>& info) { return info.param->name; }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, ReducedUpdatesTest, ::testing::Values(&kitty(), &konsole()), testName);
+INSTANTIATE_TEST_SUITE_P(Terminals, ReducedUpdatesTest, ::testing::Values(&kitty(), &konsole(), &xtermVt340()), testName);
 
 }  // namespace
 }  // namespace dialclock::testing

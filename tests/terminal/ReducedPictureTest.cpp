@@ -1,5 +1,8 @@
 // Making the screen smaller for a terminal window that cannot hold it: no one-pixel line or dot
 // may disappear, whatever the factor, and the picture keeps its shape.
+#include <random>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/terminal/ReducedPicture.h"
@@ -74,6 +77,46 @@ TEST(ReducedPictureTest, TheFullSizeIsTheScreenAndUpdatesMatchARebuild)
     ReducedPicture rebuilt(490, 367);
     rebuilt.rebuild(*screen);
     EXPECT_EQ(updated.image().pixels, rebuilt.image().pixels);
+}
+
+// Every reduced pixel by reducedColour over its block, one at a time: the definition itself.
+std::vector<ColourIndex> reducedOneByOne(const Screen& screen, const ReducedPicture& reduced, ColourIndex background)
+{
+    std::vector<ColourIndex> pixels;
+    for (int y = 0; y < reduced.image().height; ++y)
+        for (int x = 0; x < reduced.image().width; ++x) pixels.push_back(reducedColour(screen, reduced.block(x, y), background));
+    return pixels;
+}
+
+// Scattered dots, short runs and rectangles of random colours, over a background that stays the
+// most common colour, drawn and updated again and again: the update reduces only the blocks the
+// damage reaches, skipping runs of background a word at a time, and must give what reducing every
+// block gives, at sizes whose blocks are one pixel, one or two, two, and up to ten.
+TEST(ReducedPictureTest, UpdatesOverRandomDamageMatchEveryBlockReducedOnItsOwn)
+{
+    std::mt19937 random(20261231);
+    const auto below = [&](int end) { return std::uniform_int_distribution<int>(0, end - 1)(random); };
+    for (const int width : {640, 490, 427, 320, 64}) {
+        Screen screen;
+        for (int y = 0; y < Screen::height; ++y)
+            for (int x = 0; x < Screen::width; ++x) screen.setPixel(x, y, Blue);
+        ReducedPicture reduced(width, width * 3 / 4);
+        reduced.rebuild(screen);
+        for (int round = 0; round < 40; ++round) {
+            screen.clearDamage();
+            for (int shape = 0; shape < 12; ++shape) {
+                const int x = below(Screen::width), y = below(Screen::height);
+                const int across = 1 + below(shape % 3 == 0 ? 1 : 40), down = 1 + below(shape % 3 == 2 ? 30 : 2);
+                const auto colour = static_cast<ColourIndex>(below(3) == 0 ? Blue : below(16));
+                for (int row = y; row < y + down; ++row)
+                    for (int column = x; column < x + across; ++column) screen.setPixel(column, row, colour);
+            }
+            const Damage& damage = screen.damage();
+            for (int y = std::max(0, damage.top()); y <= damage.bottom(); ++y)
+                if (const Damage::Span& span = damage.row(y); !span.empty()) reduced.update(screen, {span.first, y, span.last - span.first + 1, 1});
+            ASSERT_EQ(reduced.image().pixels, reducedOneByOne(screen, reduced, Blue)) << width << " wide, round " << round;
+        }
+    }
 }
 
 // A text's glyphs are blanked wherever they lie: every reduced pixel whose block holds any pixel
