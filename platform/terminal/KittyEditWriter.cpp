@@ -32,7 +32,7 @@ void KittyEditWriter::wholePicture(std::string& out, PictureFrame& frame)
 
 void KittyEditWriter::changedPicture(std::string& out, PictureFrame& frame)
 {
-    const Damage& damage = frame.screen.damage();
+    const Damage& damage = frame.damage;
     const ReducedPicture* reduced = frame.text.reduced();
     if (!damage.empty()) {
         for (const Rect& area : changedAreas(frame, damage, editBand)) {

@@ -16,7 +16,7 @@ void KittyPatchWriter::forget()
 
 void KittyPatchWriter::changedPicture(std::string& out, PictureFrame& frame)
 {
-    const Damage& damage = frame.screen.damage();
+    const Damage& damage = frame.damage;
     if (damage.empty()) return;
     const PixelLayout& pixels = frame.pixels;
     // A patch covers whole cells, so its bands are cell rows (in screen rows: a reduced picture's

@@ -28,7 +28,7 @@ private:
     void copyReduced(const IndexImage& source, int left, int top);
     void copyEnlarged(const PictureFrame& frame, int left, int top);
     void leaveUnchangedPixels(const PictureFrame& frame, int left, int top);
-    void noteDamageSent(const Screen& screen);
+    void noteDamageSent(const PictureFrame& frame);
     void rememberSentScreen(const PictureFrame& frame);
 
     const TerminalCapabilities& capabilities_;

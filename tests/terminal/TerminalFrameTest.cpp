@@ -575,6 +575,52 @@ TEST(TerminalDisplayTest, TextWrittenOverTheClockIsGoneOnceThePictureIsSentWhole
 #endif
 }
 
+// A terminal that stops reading for a while (busy, or slow to decode its images) holds the
+// clock's pixel frames up: the passes meanwhile wait, and once it reads again it gets what changed
+// in them, not the whole picture again, which would only put it further behind. What they changed
+// is shown as soon as the terminal has taken the frame before (the clock may be still), or with
+// the next pass's changes when that comes first.
+TEST(TerminalDisplayTest, ATerminalThatFallsBehindGetsWhatChangedMeanwhileNotTheWholePicture)
+{
+    std::vector<std::pair<TerminalKind, Mode>> cases = {{TerminalKind::kitty, Mode::kitty}, {TerminalKind::konsole, Mode::kitty}};
+#ifdef DIALCLOCK_HAVE_LIBSIXEL
+    cases.push_back({TerminalKind::sixel, Mode::sixel});
+#endif
+    for (const auto& [kind, mode] : cases) {
+        ClockOnTerminal run(FrameCase{"", kind, "", mode, false, CellSymbols::quadrants, 0});
+        startUp(run.state);
+        ASSERT_EQ(run.display.mode(), mode);
+        run.state.hands.previousSecond = -1;
+        drawRedrawPass(run.state, readClock(run.clock.now()));
+        presentScreen(run.state);
+        ASSERT_TRUE(run.allSent());
+        const std::size_t before = run.player.outputSize();
+        // Passes until the terminal holds a frame up, and a few more.
+        const auto fallBehind = [&run] {
+            run.player.pauseReading();
+            int waited = 0;
+            for (int second = 0; second < 5000 && waited < 5; ++second) {
+                run.nextSecond();
+                if (run.display.outputPending()) ++waited;
+            }
+            return waited == 5;
+        };
+        ASSERT_TRUE(fallBehind()) << int(kind) << ": the terminal never held a frame up";
+        run.player.resumeReading();
+        ASSERT_TRUE(run.allSent());
+        EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, mode, playedSize())) << int(kind) << ": once the terminal took the frame";
+
+        ASSERT_TRUE(fallBehind());
+        run.player.resumeReading();
+        run.player.waitQuiet(100ms);  // the terminal has room again, and the display has not looked
+        run.nextSecond();
+        ASSERT_TRUE(run.allSent());
+        EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, mode, playedSize())) << int(kind) << ": with the next pass";
+        EXPECT_EQ(count(run.player.output().substr(before), "\x1b[2J"), 0u) << int(kind) << ": no whole picture";
+        run.display.restoreStartMode();
+    }
+}
+
 // Whether a string sequence (DCS, APC) is still open at `end`, as a terminal would parse `bytes`:
 // ST ends one, CAN cancels it. And whether a kitty image sent in chunks still waits for its last.
 struct OpenSequences {
