@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Bytes per second of the kitty modes against the least their encoding allows.
 
-    bench/kitty_least_bytes.py BUILD/dialclock [--seconds 60] [--modes kitty,konsole]
+    bench/kitty_least_bytes.py BUILD/dialclock [--seconds 60] [--modes kitty,konsole] [--size 200x60]
 
 Runs the program in a pseudo-terminal that answers as kitty (frame edits) or as Konsole (kitty's
 protocol, no frame editing: patches), keeps what it writes after the first whole frame, and
@@ -298,7 +298,10 @@ def main():
     parser.add_argument("--data", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data"))
     parser.add_argument("--seconds", type=float, default=60.0)
     parser.add_argument("--modes", default="kitty,konsole")
+    parser.add_argument("--size", default=None, help="COLUMNSxROWS of the terminal, cells of its usual pixels")
     args = parser.parse_args()
+    if args.size:
+        terminal_figures.COLUMNS, terminal_figures.ROWS = (int(n) for n in args.size.split("x"))
     print(f"{'mode':8} {'seconds':>8} {'bytes/s':>9} {'PNG least/s':>12} {'ratio':>6} {'RGB least/s':>12} {'ratio':>6}")
     for mode in args.modes.split(","):
         stream, elapsed = capture(os.path.abspath(args.binary), args.data, mode, args.seconds)

@@ -37,7 +37,7 @@ void KittyEditWriter::changedPicture(std::string& out, PictureFrame& frame)
     if (!damage.empty()) {
         for (const Rect& area : changedAreas(frame, damage, editBand)) {
             if (reduced) kitty_.editImage(out, reduced->image(), area, imageId_);
-            else kitty_.edit(out, frame.screen, area, frame.pixels.scale, imageId_);
+            else kitty_.edit(out, frame.screen, area, enlargement_ ? 1 : frame.pixels.scale, imageId_);
         }
     }
     if (frame.text.moved() && reduced) editCharacterCells(out, frame);

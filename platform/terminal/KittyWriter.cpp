@@ -16,6 +16,16 @@ constexpr int kittyCommandCost = 4096;
 
 }  // namespace
 
+Rect KittyWriter::layOut(const TerminalSize& size, const PixelLayout& pixels)
+{
+    // kitty and Konsole enlarge an image placed over more cells than its pixels fill exactly, each
+    // pixel a block of the same colour (measured on kitty 0.26.5 and Konsole 22.12): an enlarged
+    // picture goes at one pixel a screen pixel, and costs what the picture does at 1 x.
+    enlargement_ = terminalEnlargement(pixels, size);
+    paintedCells_ = PictureWriter::layOut(size, pixels);
+    return paintedCells_;
+}
+
 // A resize took the pixels away, to a picture of another protocol.
 void KittyWriter::clearAway(std::string& out)
 {
@@ -33,14 +43,21 @@ void KittyWriter::replacePicture(std::string& out, PictureFrame& frame)
     const int previous = imageId_;
     imageId_ = previous == 1 ? 2 : 1;
     appendCursorMove(out, pixels.column, pixels.row);
-    frame.text.noteImaged({pixels.column, pixels.row, pixels.columns, pixels.rows});
-    if (const ReducedPicture* reduced = frame.text.reduced()) kitty_.transmitImage(out, reduced->image(), imageId_, pictureDepth);
-    else kitty_.transmit(out, frame.screen, pixels.scale, imageId_, pictureDepth);
+    const int columns = enlargement_ ? enlargement_->columns : pixels.columns, rows = enlargement_ ? enlargement_->rows : pixels.rows;
+    frame.text.noteImaged({pixels.column, pixels.row, columns, rows});
+    if (const ReducedPicture* reduced = frame.text.reduced())
+        kitty_.transmitImage(out, reduced->image(), imageId_, pictureDepth);
+    else if (enlargement_)
+        kitty_.placeToFill(out, frame.screen, {0, 0, enlargement_->width, enlargement_->height}, columns, rows, imageId_, pictureDepth);
+    else
+        kitty_.transmit(out, frame.screen, pixels.scale, imageId_, pictureDepth);
     if (previous != 0) appendKittyDelete(out, previous);
     dropPatches(out, frame);
     // Room for the next time, when the deletes of a full set of patches come with the picture,
-    // and for a picture a little larger.
-    const std::size_t room = out.size() + patchLimit * 32;
+    // or the black screen before it (a space a cell, a cursor move a row), and for a picture a
+    // little larger.
+    const std::size_t blackScreen = static_cast<std::size_t>(paintedCells_.width + 16) * static_cast<std::size_t>(paintedCells_.height);
+    const std::size_t room = out.size() + patchLimit * 32 + blackScreen;
     if (out.capacity() < room) out.reserve(room + room / 2);
     outputRoom_ = room;
 }

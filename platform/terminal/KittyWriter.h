@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@ class Damage;
 // replaced whole under the other id, and the changed areas of a frame.
 class KittyWriter : public PictureWriter {
 public:
+    Rect layOut(const TerminalSize& size, const PixelLayout& pixels) override;
     void clearAway(std::string& out) override;
     void forget() override { imageId_ = 0; }
     bool holdsFirstPicture() const override { return imageId_ == 0; }
@@ -42,8 +44,11 @@ protected:
 
     KittyEncoder kitty_;
     int imageId_ = 0;  // the image shown, 0 for none
+    // Set where the terminal enlarges the picture itself, from its pixels at one a screen pixel.
+    std::optional<TerminalEnlargement> enlargement_;
 
 private:
+    Rect paintedCells_;  // the cells a whole picture writes black round it
     std::vector<Rect> areas_;  // what changed in this pass
     std::size_t outputRoom_ = 0;
 };
