@@ -120,10 +120,20 @@ class Run:
         self.chunks = []  # (wall-clock time read, bytes)
         self.snapshots = {}
         self.open = True
+        # A slow reader: at most this many bytes a read, a read every read_pause seconds at most.
+        self.read_limit, self.read_pause, self.next_read = 1 << 20, 0.0, 0.0
+
+    def read_slowly(self, limit, pause):
+        self.read_limit, self.read_pause = limit, pause
+
+    def due(self, now):
+        return now >= self.next_read
 
     def take(self, when):
+        if self.read_pause:
+            self.next_read = time.monotonic() + self.read_pause
         try:
-            data = os.read(self.master, 1 << 20)
+            data = os.read(self.master, self.read_limit)
         except OSError:
             data = b""
         if not data:
@@ -159,7 +169,10 @@ def run_all(runs, seconds):
             settled = True
             for run in runs:
                 run.snapshot("first")
-        ready, _, _ = select.select([fd for fd, run in by_fd.items() if run.open], [], [], 0.05)
+        now = time.monotonic()
+        waiting = [fd for fd, run in by_fd.items() if run.open and run.due(now)]
+        pause = min([run.next_read - now for run in runs if run.open and not run.due(now)] + [0.05])
+        ready, _, _ = select.select(waiting, [], [], max(pause, 0.0))
         when = time.time()
         for fd in ready:
             by_fd[fd].take(when)

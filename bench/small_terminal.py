@@ -3,13 +3,14 @@
 the captions are characters over it, and prints bytes and CPU a second.
 
     bench/small_terminal.py BUILD/dialclock [OTHER/dialclock ...] [--size 80x24] [--seconds 60]
-                            [--modes kitty,kitty-other,sixel,cells]
+                            [--modes kitty,kitty-other,sixel,cells] [--slow-read BYTES,SECONDS]
 
 Every mode of every binary runs at the same time, each in its own pseudo-terminal of cells of
 8 x 16 pixels answering as bench/near_floor.py's terminals do, so two builds given together are
 measured side by side. Figures, over the run after a few seconds of settling: bytes written a
 second; the CPU time of all the process's threads a second (/proc/PID/task/*/schedstat, first
 field); the times they were put on a CPU a second (third field). Frames are not decoded.
+--slow-read plays a terminal that reads slowly: at most BYTES a read, a read every SECONDS.
 
 Standard library only.
 """
@@ -29,10 +30,15 @@ def main():
     parser.add_argument("--data", default=os.path.join(here, "..", "data"))
     parser.add_argument("--seconds", type=float, default=60.0)
     parser.add_argument("--modes", default="kitty,kitty-other,sixel,cells")
+    parser.add_argument("--slow-read", default=None, help="BYTES,SECONDS: at most BYTES a read, one read every SECONDS")
     args = parser.parse_args()
     near_floor.COLUMNS, near_floor.ROWS = (int(n) for n in args.size.split("x"))
     modes = args.modes.split(",")
     runs = [(binary, near_floor.Run(mode, os.path.abspath(binary), args.data)) for binary in args.binaries for mode in modes]
+    if args.slow_read:
+        limit, pause = args.slow_read.split(",")
+        for _, run in runs:
+            run.read_slowly(int(limit), float(pause))
     near_floor.run_all([run for _, run in runs], args.seconds)
     print(f"| binary | mode | bytes/s | CPU a second | runs a second |  ({args.size})")
     print("|---|---|---|---|---|")

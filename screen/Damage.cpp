@@ -11,6 +11,12 @@ void Damage::addAll()
     bottom_ = height - 1;
 }
 
+void Damage::add(const Damage& other)
+{
+    for (int y = other.top_; y <= other.bottom_; ++y)
+        if (const Span& span = other.row(y); !span.empty()) addRun(span.first, span.last, y);
+}
+
 void Damage::clear()
 {
     if (empty()) return;

@@ -45,6 +45,8 @@ public:
         if (y < top_) top_ = y;
         if (y > bottom_) bottom_ = y;
     }
+    // Every pixel of `other` too, each row's span widened to hold both.
+    void add(const Damage& other);
     void addAll();
     void clear();
 

@@ -62,6 +62,8 @@ void cheapestDamageRectangles(const Damage& damage, int bandHeight, int rectangl
 {
     rectangles.clear();
     if (damage.empty()) return;
+    // Room for a rectangle a band at once: a pass of more of them than any before allocates nothing.
+    if (rectangles.capacity() < static_cast<std::size_t>(Damage::height)) rectangles.reserve(Damage::height);
     bandHeight = std::max(bandHeight, 1);
     std::array<Band, Damage::height> bands;
     int count = 0;

@@ -26,12 +26,12 @@ void KittyEditWriter::wholePicture(std::string& out, PictureFrame& frame)
 
 void KittyEditWriter::changedPicture(std::string& out, PictureFrame& frame)
 {
-    const Damage& damage = frame.screen.damage();
+    const Damage& damage = frame.damage;
     const ReducedPicture* reduced = frame.text.reduced();
     if (!damage.empty()) {
         for (const Rect& area : changedAreas(frame, damage, editBand)) {
             if (reduced) images_.encoder.editImage(out, reduced->image(), area, images_.pictureId);
-            else images_.encoder.edit(out, frame.screen, area, frame.pixels.scale, images_.pictureId);
+            else images_.encoder.edit(out, frame.screen, area, images_.enlargement ? 1 : frame.pixels.scale, images_.pictureId);
         }
     }
     if (frame.text.moved() && reduced) editCharacterCells(out, frame);

@@ -213,6 +213,15 @@ void KittyEncoder::transmit(std::string& out, const Screen& screen, int scale, i
     appendChunked(out);
 }
 
+void KittyEncoder::placeToFill(std::string& out, const Screen& screen, const Rect& area, int columns, int rows, int imageId, int z)
+{
+    encodeEnlarged(screen, area, 1);
+    setTransmitKeys(imageId, z);
+    appendKey(keys_, "c=", columns);
+    appendKey(keys_, "r=", rows);
+    appendChunked(out);
+}
+
 void KittyEncoder::transmitImage(std::string& out, const IndexImage& image, int imageId, int z)
 {
     encodePixels(image.pixels.data(), static_cast<std::size_t>(image.width), {0, 0, image.width, image.height}, 1);

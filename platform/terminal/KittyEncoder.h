@@ -38,6 +38,10 @@ public:
     // `z` (below zero: text written later, an error report, stays readable over it).
     void transmit(std::string& out, const Screen& screen, int scale, int imageId, int z);
 
+    // The screen's pixels in `area` (black beyond the screen) as an image of their own, shown at
+    // the cursor at depth `z` over `columns` x `rows` cells: the terminal enlarges it to fill them.
+    void placeToFill(std::string& out, const Screen& screen, const Rect& area, int columns, int rows, int imageId, int z);
+
     // The picture's pixels in `area`, given in the terminal's pixels of the picture enlarged
     // `scale` times (black beyond it), as an image of their own shown at the cursor at depth `z`.
     void placeEnlarged(std::string& out, const Screen& screen, const Rect& area, int scale, int imageId, int z);

@@ -8,9 +8,26 @@
 
 namespace dialclock {
 
+namespace {
+
+// `cells` of the picture widened to the nearest cell edges that are image pixels' edges too, for a
+// patch the terminal enlarges; the picture's own cells end on one.
+Rect onImagePixels(Rect cells, const PixelLayout& pixels)
+{
+    const auto onPixel = [&](int cell, int cellPixels) { return cell * cellPixels % pixels.scale == 0; };
+    int right = cells.x + cells.width, bottom = cells.y + cells.height;
+    while (!onPixel(cells.x, pixels.cellWidth)) --cells.x;
+    while (!onPixel(cells.y, pixels.cellHeight)) --cells.y;
+    while (!onPixel(right, pixels.cellWidth)) ++right;
+    while (!onPixel(bottom, pixels.cellHeight)) ++bottom;
+    return {cells.x, cells.y, right - cells.x, bottom - cells.y};
+}
+
+}  // namespace
+
 void KittyPatchWriter::changedPicture(std::string& out, PictureFrame& frame)
 {
-    const Damage& damage = frame.screen.damage();
+    const Damage& damage = frame.damage;
     if (damage.empty()) return;
     const PixelLayout& pixels = frame.pixels;
     // A patch covers whole cells, so its bands are cell rows (in screen rows: a reduced picture's
@@ -37,9 +54,10 @@ void KittyPatchWriter::placePatch(std::string& out, PictureFrame& frame, const R
     const int endColumn = std::min(pixels.columns, ((area.x + area.width) * scale + pixels.cellWidth - 1) / pixels.cellWidth);
     const int endRow = std::min(pixels.rows, ((area.y + area.height) * scale + pixels.cellHeight - 1) / pixels.cellHeight);
     Rect cells{firstColumn, firstRow, endColumn - firstColumn, endRow - firstRow};
+    if (images_.enlargement) cells = onImagePixels(cells, pixels);
     // Konsole keeps one image a cell: a patch takes the place of the last one placed at its
     // cell, which could uncover older ones. So each patch covers every earlier one of its cell.
-    Rect& covered = images_.patchAreas[static_cast<std::size_t>(firstRow) * pixels.columns + firstColumn];
+    Rect& covered = images_.patchAreas[static_cast<std::size_t>(cells.y) * pixels.columns + cells.x];
     if (!covered.empty()) cells = cells.united(covered);
     covered = cells;
     appendCursorMove(out, pixels.column + cells.x, pixels.row + cells.y);
@@ -52,6 +70,9 @@ void KittyPatchWriter::placePatch(std::string& out, PictureFrame& frame, const R
         shown.width = std::min(shown.width, image.width - shown.x);
         shown.height = std::min(shown.height, image.height - shown.y);
         images_.encoder.placeImagePart(out, image, shown, id, z);
+    } else if (images_.enlargement) {
+        const Rect source{shown.x / scale, shown.y / scale, shown.width / scale, shown.height / scale};
+        images_.encoder.placeToFill(out, frame.screen, source, cells.width, cells.height, id, z);
     } else {
         images_.encoder.placeEnlarged(out, frame.screen, shown, scale, id, z);
     }

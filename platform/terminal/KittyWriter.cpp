@@ -16,6 +16,16 @@ constexpr int kittyCommandCost = 4096;
 
 }  // namespace
 
+Rect KittyWriter::layOut(const TerminalSize& size, const PixelLayout& pixels)
+{
+    // kitty and Konsole enlarge an image placed over more cells than its pixels fill exactly, each
+    // pixel a block of the same colour (measured on kitty 0.26.5 and Konsole 22.12): an enlarged
+    // picture goes at one pixel a screen pixel, and costs what the picture does at 1 x.
+    images_.enlargement = terminalEnlargement(pixels, size);
+    images_.paintedCells = PictureWriter::layOut(size, pixels);
+    return images_.paintedCells;
+}
+
 // A resize took the pixels away, to a picture of another protocol.
 void KittyWriter::clearAway(std::string& out)
 {
@@ -34,16 +44,24 @@ void KittyWriter::replacePicture(std::string& out, PictureFrame& frame)
     const int id = previous == 1 ? 2 : 1;
     images_.pictureId = id;
     appendCursorMove(out, pixels.column, pixels.row);
-    frame.text.noteImaged({pixels.column, pixels.row, pixels.columns, pixels.rows});
-    if (const ReducedPicture* reduced = frame.text.reduced()) images_.encoder.transmitImage(out, reduced->image(), id, pictureDepth);
-    else images_.encoder.transmit(out, frame.screen, pixels.scale, id, pictureDepth);
+    const std::optional<TerminalEnlargement>& enlarged = images_.enlargement;
+    const int columns = enlarged ? enlarged->columns : pixels.columns, rows = enlarged ? enlarged->rows : pixels.rows;
+    frame.text.noteImaged({pixels.column, pixels.row, columns, rows});
+    if (const ReducedPicture* reduced = frame.text.reduced())
+        images_.encoder.transmitImage(out, reduced->image(), id, pictureDepth);
+    else if (enlarged)
+        images_.encoder.placeToFill(out, frame.screen, {0, 0, enlarged->width, enlarged->height}, columns, rows, id, pictureDepth);
+    else
+        images_.encoder.transmit(out, frame.screen, pixels.scale, id, pictureDepth);
     if (previous != 0) appendKittyDelete(out, previous);
     for (int patch = 0; patch < images_.patches; ++patch) appendKittyDelete(out, firstPatchId + patch);
     images_.patches = 0;
     images_.patchAreas.assign(static_cast<std::size_t>(pixels.columns) * pixels.rows, Rect{});
     // Room for the next time, when the deletes of a full set of patches come with the picture,
-    // and for a picture a little larger.
-    const std::size_t room = out.size() + patchLimit * 32;
+    // or the black screen before it (a space a cell, a cursor move a row), and for a picture a
+    // little larger.
+    const std::size_t blackScreen = static_cast<std::size_t>(images_.paintedCells.width + 16) * static_cast<std::size_t>(images_.paintedCells.height);
+    const std::size_t room = out.size() + patchLimit * 32 + blackScreen;
     if (out.capacity() < room) out.reserve(room + room / 2);
     images_.outputRoom = room;
 }

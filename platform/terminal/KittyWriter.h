@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,9 @@ struct KittyImages {
     IndexImage textBacking;  // the image under the characters beside the picture, empty for none
     int textBackingColumn = 0, textBackingRow = 0;
     std::size_t outputRoom = 0;  // for the largest frame made yet
+    // Set where the terminal enlarges the picture itself, from its pixels at one a screen pixel.
+    std::optional<TerminalEnlargement> enlargement;
+    Rect paintedCells;  // the cells a whole picture writes black round it
 
     void forget()
     {
@@ -39,6 +43,7 @@ class KittyWriter : public PictureWriter {
 public:
     explicit KittyWriter(KittyImages& images) : images_(images) {}
 
+    Rect layOut(const TerminalSize& size, const PixelLayout& pixels) override;
     void clearAway(std::string& out) override;
     void forget() override { images_.forget(); }
     bool holdsFirstPicture() const override { return images_.pictureId == 0; }

@@ -125,8 +125,11 @@ void PalettePng::start(int width, int height, std::uint16_t colours, int enlarge
     height_ = height;
     rowBytes_ = (static_cast<std::size_t>(width) * bits_ + 7) / 8;
     const std::size_t stride = 1 + rowBytes_;
-    if (row_.size() < stride) row_.resize(stride);
-    if (piece_.size() < std::max(pieceBytes, stride)) piece_.resize(std::max(pieceBytes, stride));
+    // Room for a row of this width in any number of colours: a picture of few colours first, of
+    // more later, allocates nothing then.
+    const std::size_t widest = 1 + (static_cast<std::size_t>(width) * 4 + 7) / 8;
+    if (row_.size() < stride) row_.resize(widest);
+    if (piece_.size() < std::max(pieceBytes, stride)) piece_.resize(std::max(pieceBytes, widest));
     pieceSize_ = 0;
     rowsAdded_ = 0;
     tableScale_ = 0;

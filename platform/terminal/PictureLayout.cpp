@@ -53,6 +53,19 @@ std::optional<PixelLayout> pixelLayout(const TerminalSize& size, int largestScal
     return layout;
 }
 
+std::optional<TerminalEnlargement> terminalEnlargement(const PixelLayout& layout, const TerminalSize& size)
+{
+    if (layout.reduced() || layout.scale < 2) return std::nullopt;
+    // A multiple of the scale cells always holds a whole number: at most scale - 1 more.
+    TerminalEnlargement enlargement{0, 0, layout.columns, layout.rows};
+    while (enlargement.columns * layout.cellWidth % layout.scale != 0) ++enlargement.columns;
+    while (enlargement.rows * layout.cellHeight % layout.scale != 0) ++enlargement.rows;
+    if (layout.column + enlargement.columns > size.columns || layout.row + enlargement.rows > size.rows - 1) return std::nullopt;
+    enlargement.width = enlargement.columns * layout.cellWidth / layout.scale;
+    enlargement.height = enlargement.rows * layout.cellHeight / layout.scale;
+    return enlargement;
+}
+
 std::optional<PixelLayout> reducedPixelLayout(const TerminalSize& size, int largestWidth, int largestHeight)
 {
     constexpr int smallestWidth = 64;

@@ -36,6 +36,22 @@ struct PixelLayout {
     friend bool operator==(const PixelLayout&, const PixelLayout&) = default;
 };
 
+// An enlarged picture sent at one image pixel a screen pixel, for the terminal to enlarge: the
+// image, the screen and black to its right and below, and the cells the terminal stretches it
+// over, from the layout's corner. The fewest cells, at least the layout's, whose pixels are a
+// whole number of image pixels across and down, so that each image pixel becomes scale x scale.
+struct TerminalEnlargement {
+    int width = 0;  // of the image
+    int height = 0;
+    int columns = 0;
+    int rows = 0;
+    friend bool operator==(const TerminalEnlargement&, const TerminalEnlargement&) = default;
+};
+
+// Nothing when the picture is not enlarged or reduced, or the cells would not fit in `size` clear
+// of its bottom row.
+std::optional<TerminalEnlargement> terminalEnlargement(const PixelLayout& layout, const TerminalSize& size);
+
 // Nothing when the pixel sizes are unknown or past belief (a cell smaller than 4 x 6 or larger
 // than 1024 pixels), or the picture does not fit even at scale 1.
 // `largestScale` caps the scale where the terminal limits an image's size (0: no limit).

@@ -11,13 +11,15 @@
 
 namespace dialclock {
 
+class Damage;
 class Screen;
 class TextOverPicture;
 
-// What a frame is made from: the screen, where its picture stands, and the reduced picture and
-// the characters over it.
+// What a frame is made from: the screen, what of it may differ from what the terminal shows,
+// where its picture stands, and the reduced picture and the characters over it.
 struct PictureFrame {
     const Screen& screen;
+    const Damage& damage;  // the screen's, with that of the frames that waited for the terminal
     const PixelLayout& pixels;
     const TerminalSize& size;
     TextOverPicture& text;
@@ -60,6 +62,9 @@ public:
     virtual std::size_t outputRoom() const { return 0; }
     // The block symbols of the picture, when it is cells.
     virtual std::optional<CellSymbols> cellSymbols() const { return std::nullopt; }
+    // Whether the damage of frames that waited for the terminal can go later as changes, with
+    // that of the frame then; when not, that frame is the whole picture.
+    virtual bool catchesUp() const { return true; }
 };
 
 }  // namespace dialclock

@@ -20,8 +20,10 @@ namespace {
 // else unpainted. Eight pixels at a time, as most damaged pixels are as they were.
 class ChangedPixelBands final : public SixelBands {
 public:
-    ChangedPixelBands(const Screen& screen, std::vector<ColourIndex>& sent, std::vector<ColourIndex>& rows, int left, int top, int width)
-        : screen_(screen), sent_(sent), rows_(rows), left_(left), top_(top), width_(width), endSource_(std::min(Screen::width, left + width))
+    ChangedPixelBands(const Screen& screen, const Damage& damage, std::vector<ColourIndex>& sent, std::vector<ColourIndex>& rows, int left,
+                      int top, int width)
+        : screen_(screen), damage_(damage), sent_(sent), rows_(rows), left_(left), top_(top), width_(width),
+          endSource_(std::min(Screen::width, left + width))
     {
         if (rows_.size() < 6 * stride()) rows_.resize(6 * stride());
     }
@@ -37,7 +39,7 @@ public:
                 first[r] = end[r] = left_;  // black below the screen, as sent
                 continue;
             }
-            const Damage::Span& damaged = screen_.damage().row(y);
+            const Damage::Span& damaged = damage_.row(y);
             first[r] = std::clamp(damaged.first, left_, std::max(left_, endSource_));
             end[r] = std::clamp(damaged.last + 1, first[r], std::max(first[r], endSource_));
             if (first[r] < end[r]) {
@@ -96,6 +98,7 @@ private:
     }
 
     const Screen& screen_;
+    const Damage& damage_;  // what may differ from what was sent
     std::vector<ColourIndex>& sent_;
     std::vector<ColourIndex>& rows_;
     const int left_, top_, width_, endSource_;
@@ -120,7 +123,7 @@ void SixelWriter::changedPicture(std::string& out, PictureFrame& frame)
     const PixelLayout& pixels = frame.pixels;
     // Cell rows in screen pixels, rounded down, so each band is a whole number of cells.
     const int band = std::max(1, pixels.cellHeight * Screen::height / pixels.height());
-    damageRectangles(frame.screen.damage(), band, areas_);
+    damageRectangles(frame.damage, band, areas_);
     for (const Rect& area : areas_) {
         // The area in the picture's pixels: enlarged, or as the reduced picture redrew it.
         Rect shown{area.x * pixels.scale, area.y * pixels.scale, area.width * pixels.scale, area.height * pixels.scale};
@@ -154,7 +157,7 @@ void SixelWriter::appendPatch(std::string& out, const PictureFrame& frame, int f
     const int top = firstRow * pixels.cellHeight;
     const bool keepsPixels = capabilities_.keepsPixelsUnderSixels();
     if (!reduced && damagedOnly && pixels.scale == 1 && keepsPixels) {
-        ChangedPixelBands bands(frame.screen, sent_, band_, left, top, image.width);
+        ChangedPixelBands bands(frame.screen, frame.damage, sent_, band_, left, top, image.width);
         appendCursorMove(out, pixels.column + firstColumn, pixels.row + firstRow);
         appendSixel(out, image.width, image.height, bands);
         return;
@@ -242,7 +245,7 @@ void SixelWriter::leaveUnchangedPixels(const PictureFrame& frame, int left, int 
             std::copy(line - image.width, line, line);
             continue;
         }
-        const Damage::Span& damaged = screen.damage().row(sourceY);
+        const Damage::Span& damaged = frame.damage.row(sourceY);
         const int first = std::max(firstSource, damaged.first);
         const int end = std::max(first, std::min(endSource, damaged.last + 1));
         const ColourIndex* now = screen.row(sourceY).data();
@@ -302,7 +305,7 @@ void SixelWriter::noteDamageSent(const PictureFrame& frame)
 {
     if (sent_.empty() || frame.text.reduced()) return;
     const Screen& screen = frame.screen;
-    const Damage& damage = screen.damage();
+    const Damage& damage = frame.damage;
     for (int y = std::max(0, damage.top()); y <= std::min(Screen::height - 1, damage.bottom()); ++y) {
         const Damage::Span& damaged = damage.row(y);
         if (damaged.empty()) continue;

@@ -76,8 +76,16 @@ void TerminalDisplay::present()
 {
     if (!screen_ || link_.gone() || !state_.entered()) return;
     if (!link_.flushOutput()) {
-        // The terminal has not taken the last frame: skip this one, repaint once it has.
-        repaintAll_ = true;
+        // The terminal has not taken the last frame: this one waits until it has. A picture of
+        // pixels keeps the frame's damage and sends it then; sending it whole instead would only
+        // put a terminal that reads slowly further behind. Cells and a reduced picture, whose
+        // characters follow the text's changes, are sent whole.
+        if (!writer_->catchesUp() || text_.reduced()) {
+            repaintAll_ = true;
+        } else {
+            kept_.add(screen_->damage());
+            damageKept_ = true;
+        }
         return;
     }
     // An answer that came after the others (the terminal's name) can change the writer.
@@ -101,6 +109,8 @@ void TerminalDisplay::present()
     if (whole) wholePicture(frame_);
     else changedPicture(frame_);
     repaintAll_ = false;
+    damageKept_ = false;
+    kept_.clear();
     if (frame_.size() == nothing) return;
     framesSinceWholePicture_ = whole ? 0 : framesSinceWholePicture_ + 1;
     if (synchronized) frame_ += synchronizedEnd;
@@ -114,20 +124,24 @@ void TerminalDisplay::wholePicture(std::string& out)
     appendBlackScreen(out, paintedCells_);
     text_.rebuild(*screen_);
     writers_.clearAwayOtherThan(mode_, out);
-    PictureFrame frame{*screen_, pixels_, size_, text_};
+    PictureFrame frame{*screen_, screen_->damage(), pixels_, size_, text_};
     writer_->wholePicture(out, frame);
     text_.appendCharacters(out, true, cellColours(environment_, capabilities()), writer_->backsText());
     out += cursorHome;
     text_.settle();
 }
 
+const Damage& TerminalDisplay::damageToSend() const { return damageKept_ ? kept_ : screen_->damage(); }
+
 void TerminalDisplay::changedPicture(std::string& out)
 {
+    if (damageKept_) kept_.add(screen_->damage());
+    const Damage& damage = damageToSend();
     const bool textChanged = screen_->text().changed();
-    if (screen_->damage().empty() && !textChanged) return;
+    if (damage.empty() && !textChanged) return;
     text_.placeChanged(*screen_);
     const std::size_t start = out.size();
-    PictureFrame frame{*screen_, pixels_, size_, text_};
+    PictureFrame frame{*screen_, damage, pixels_, size_, text_};
     writer_->changedPicture(out, frame);
     text_.settle();
     // The characters that changed, and those an image was just placed over, go again.
@@ -165,7 +179,7 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
         return;
     }
     if (woken.writable) {
-        if (link_.flushOutput() && repaintAll_) present();
+        if (link_.flushOutput() && (repaintAll_ || damageKept_)) present();
         link_.sendDueQueries();
     }
     if (woken.signalled) repaintAfterSignal(state_.takeEvents());

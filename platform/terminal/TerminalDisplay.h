@@ -15,6 +15,7 @@
 #include "platform/terminal/TerminalLink.h"
 #include "platform/terminal/TerminalState.h"
 #include "platform/terminal/TextOverPicture.h"
+#include "screen/Damage.h"
 
 namespace dialclock {
 
@@ -67,6 +68,8 @@ private:
     void layOutAgain(bool always);
     void wholePicture(std::string& out);
     void changedPicture(std::string& out);
+    // The damage a changed picture sends: the screen's, with that of the frames that waited.
+    const Damage& damageToSend() const;
     void releaseHeldPicture();
     void repaintAfterSignal(TerminalState::Event event);
 
@@ -86,6 +89,9 @@ private:
     PictureWriter* writer_ = nullptr;  // of the mode; null for none
     bool firstPictureHeld_ = false;
     bool repaintAll_ = true;
+    // The damage of the frames that waited for the terminal to take the one before.
+    Damage kept_;
+    bool damageKept_ = false;
     int framesSinceWholePicture_ = 0;
     std::string frame_;  // the frame being made
 };

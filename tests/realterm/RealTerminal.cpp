@@ -24,10 +24,11 @@ std::vector<std::string> joined(std::vector<std::string> words, const std::vecto
 TerminalKind makeKitty(int scale)
 {
     TerminalKind kind;
-    kind.name = scale == 1 ? "kitty" : "kitty-2x";
+    kind.name = scale == 1 ? "kitty" : "kitty-" + std::to_string(scale) + "x";
     kind.needs = {"kitty"};
-    const int width = scale == 1 ? 660 : 1300;
-    const int height = scale == 1 ? 520 : 1000;
+    const int width = scale == 1 ? 660 : scale == 2 ? 1300 : 1940;
+    const int height = scale == 1 ? 520 : scale == 2 ? 1000 : 1480;
+    if (scale == 3) kind.screen = {2000, 1560};
     kind.sized = joined(kittyOptions, {"-o", "initial_window_width=" + std::to_string(width), "-o",
                                        "initial_window_height=" + std::to_string(height)});
     kind.unsized = kittyOptions;
@@ -50,6 +51,12 @@ const TerminalKind& kittyDoubled()
     return kind;
 }
 
+const TerminalKind& kittyTripled()
+{
+    static const TerminalKind kind = makeKitty(3);
+    return kind;
+}
+
 const TerminalKind& konsole()
 {
     static const TerminalKind kind = [] {
@@ -64,6 +71,23 @@ const TerminalKind& konsole()
         return kind;
     }();
     return kind;
+}
+
+// Konsole's window at 2x and 3x: its cells are 8 x 17 here, so at 2x every other cell row ends
+// inside an enlarged pixel.
+const TerminalKind& konsoleEnlarged(int scale)
+{
+    static const auto make = [](int scale) {
+        TerminalKind kind = konsole();
+        kind.name = "konsole-" + std::to_string(scale) + "x";
+        const std::string geometry = scale == 2 ? "1400x1100+0+0" : "2040x1560+0+0";
+        kind.sized = {"konsole", "--nofork", "-p", "ShowTerminalSizeHint=false", "-geometry", geometry};
+        kind.screen = scale == 2 ? Desktop::Size{1500, 1200} : Desktop::Size{2100, 1700};
+        kind.scale = scale;
+        return kind;
+    };
+    static const TerminalKind doubled = make(2), tripled = make(3);
+    return scale == 2 ? doubled : tripled;
 }
 
 const TerminalKind& xtermVt340()

@@ -32,7 +32,9 @@ struct TerminalKind {
 
 const TerminalKind& kitty();
 const TerminalKind& kittyDoubled();
+const TerminalKind& kittyTripled();
 const TerminalKind& konsole();
+const TerminalKind& konsoleEnlarged(int scale);  // 2 or 3
 const TerminalKind& xtermVt340();
 const TerminalKind& xtermDoubled();
 const TerminalKind& mlterm();

@@ -56,7 +56,8 @@ std::string testName(const ::testing::TestParamInfo<const TerminalKind*>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RealTerminalFrameTest,
-                         ::testing::Values(&kitty(), &kittyDoubled(), &konsole(), &xtermVt340(), &mlterm(), &foot()),
+                         ::testing::Values(&kitty(), &kittyDoubled(), &kittyTripled(), &konsole(), &konsoleEnlarged(2),
+                                           &konsoleEnlarged(3), &xtermVt340(), &mlterm(), &foot()),
                          testName);
 
 }  // namespace

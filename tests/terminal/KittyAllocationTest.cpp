@@ -75,6 +75,18 @@ TEST(KittyAllocationTest, TheDisplaysPassAllocatesNothingAfterTheFirstMinute)
     }
 }
 
+// The same enlarged three times on cells of 9 x 18 pixels: the terminal enlarges the picture, sent
+// padded to whole cells of whole pixels, and Konsole's patches are widened to such cells.
+TEST(KittyAllocationTest, TheDisplaysPassOverAnEnlargedPictureAllocatesNothingAfterTheFirstMinute)
+{
+    for (const testing::TerminalKind kind : {testing::TerminalKind::kitty, testing::TerminalKind::konsole}) {
+        const testing::DisplayPassAllocations pass = testing::countDisplayPassAllocations(kind, {215, 83, 9, 18});
+        ASSERT_EQ(pass.mode, TerminalDisplay::Mode::kitty);
+        ASSERT_FALSE(pass.reduced);
+        EXPECT_EQ(pass.allocations, 0) << "allocations in a minute of passes, Konsole " << (kind == testing::TerminalKind::konsole);
+    }
+}
+
 // The same on a terminal of 80 x 24 cells of 8 x 16 pixels, too small for the whole screen: the
 // picture is reduced, edited in place or patched, and the captions are characters over it,
 // placed again every second (on kitty backed by an image of their own).

@@ -45,7 +45,10 @@ private:
     const int height = Screen::height * layout->scale;
     int wholeImages = 0;
     for (const auto& [id, image] : picture.kittyImages()) {
-        if (image.width != width || image.height != height) continue;
+        // As large as the picture, or enlarged by the terminal to at least its size.
+        const bool wholeSize = image.width == width && image.height == height;
+        const bool enlargedToFill = image.shownWidth != image.width && image.shownWidth >= width && image.shownHeight >= height;
+        if (!wholeSize && !enlargedToFill) continue;
         ++wholeImages;
         if (image.column != layout->column || image.row != layout->row || image.offsetX != 0 || image.offsetY != 0)
             return ::testing::AssertionFailure() << "image placed at cell " << image.column << ", " << image.row << "; expected cell "

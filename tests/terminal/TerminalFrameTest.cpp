@@ -516,8 +516,8 @@ TEST(TerminalDisplayTest, EnlargedSixelPatchesOnOddCellHeightsLeaveNothingStale)
     for (int scale = 1; scale <= 9; ++scale) {
         PlayedSize size{(Screen::width * scale + 5) / 6 + 1, (Screen::height * scale + 12) / 13 + 2, 6, 13, Screen::width * scale};
         ClockOnTerminal run(FrameCase{"", TerminalKind::sixel, "", Mode::sixel}, size);
-        // Each frame taken whole before the next: a frame the terminal is still taking makes the
-        // next one whole, which would hide what a patch leaves.
+        // Each frame taken whole before the next: a frame that waits for the terminal goes with
+        // the next one's changes, which would hide what a patch of one pass leaves.
         startUp(run.state);
         run.state.hands.previousSecond = -1;
         drawRedrawPass(run.state, readClock(run.clock.now()));
@@ -535,6 +535,45 @@ TEST(TerminalDisplayTest, EnlargedSixelPatchesOnOddCellHeightsLeaveNothingStale)
         run.display.restoreStartMode();
     }
 #endif
+}
+
+// kitty and Konsole enlarge an image over the cells it is placed on: an enlarged picture goes to
+// them at one pixel a screen pixel, padded with black to whole cells of whole pixels, and so do
+// kitty's edits and Konsole's patches, widened to cells that end on whole pixels, so that it costs
+// what the 1 x picture does. Cells of 9, 7 and 15 pixels need the padding and the widening.
+TEST(TerminalDisplayTest, KittyTerminalsEnlargeThePictureThemselvesAndShowTheScreenExactly)
+{
+    struct Cell {
+        int width, height;
+    };
+    for (const TerminalKind kind : {TerminalKind::kitty, TerminalKind::konsole})
+        for (const int scale : {2, 3})
+            for (const Cell cell : {Cell{8, 16}, Cell{9, 18}, Cell{7, 15}}) {
+                const PlayedSize size{(Screen::width * scale + cell.width - 1) / cell.width + 2,
+                                      (Screen::height * scale + cell.height - 1) / cell.height + 3, cell.width, cell.height};
+                const std::string what = std::string(kind == TerminalKind::kitty ? "kitty" : "konsole") + " at " + std::to_string(scale) +
+                                         " x on " + std::to_string(cell.width) + " x " + std::to_string(cell.height);
+                // The whole picture again after three frames: both kinds of frame are shown.
+                ClockOnTerminal run(FrameCase{"", kind, "", Mode::kitty, false, CellSymbols::quadrants, 3}, size);
+                runEightPasses(run);
+                ASSERT_EQ(run.display.pixels().scale, scale) << what;
+                const TerminalSize terminal{size.columns, size.rows, size.cellWidth, size.cellHeight};
+                EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, PictureMode::kitty, terminal)) << what;
+                // The whole images are of screen pixels, over whole image pixels of cells.
+                const std::string output = run.player.output();
+                const std::regex wholeImage("a=T,f=100,i=[12],z=-?[0-9]+,q=2,C=1(,c=([0-9]+),r=([0-9]+))?,m=");
+                int wholeImages = 0;
+                for (auto it = std::sregex_iterator(output.begin(), output.end(), wholeImage); it != std::sregex_iterator(); ++it) {
+                    ++wholeImages;
+                    ASSERT_TRUE((*it)[1].matched) << what;
+                    const int columns = std::stoi((*it)[2]), rows = std::stoi((*it)[3]);
+                    EXPECT_EQ(columns * cell.width % scale, 0) << what;
+                    EXPECT_EQ(rows * cell.height % scale, 0) << what;
+                    EXPECT_LT((columns - 1) * cell.width, Screen::width * scale + (scale - 1) * cell.width) << what << ": the fewest columns";
+                }
+                EXPECT_GE(wholeImages, 2) << what;
+                run.display.restoreStartMode();
+            }
 }
 
 // Text another program writes over the clock (wall, a background job) stays until the picture is
@@ -573,6 +612,52 @@ TEST(TerminalDisplayTest, TextWrittenOverTheClockIsGoneOnceThePictureIsSentWhole
         run.display.restoreStartMode();
     }
 #endif
+}
+
+// A terminal that stops reading for a while (busy, or slow to decode its images) holds the
+// clock's pixel frames up: the passes meanwhile wait, and once it reads again it gets what changed
+// in them, not the whole picture again, which would only put it further behind. What they changed
+// is shown as soon as the terminal has taken the frame before (the clock may be still), or with
+// the next pass's changes when that comes first.
+TEST(TerminalDisplayTest, ATerminalThatFallsBehindGetsWhatChangedMeanwhileNotTheWholePicture)
+{
+    std::vector<std::pair<TerminalKind, Mode>> cases = {{TerminalKind::kitty, Mode::kitty}, {TerminalKind::konsole, Mode::kitty}};
+#ifdef DIALCLOCK_HAVE_LIBSIXEL
+    cases.push_back({TerminalKind::sixel, Mode::sixel});
+#endif
+    for (const auto& [kind, mode] : cases) {
+        ClockOnTerminal run(FrameCase{"", kind, "", mode, false, CellSymbols::quadrants, 0});
+        startUp(run.state);
+        ASSERT_EQ(run.display.mode(), mode);
+        run.state.hands.previousSecond = -1;
+        drawRedrawPass(run.state, readClock(run.clock.now()));
+        presentScreen(run.state);
+        ASSERT_TRUE(run.allSent());
+        const std::size_t before = run.player.outputSize();
+        // Passes until the terminal holds a frame up, and a few more.
+        const auto fallBehind = [&run] {
+            run.player.pauseReading();
+            int waited = 0;
+            for (int second = 0; second < 5000 && waited < 5; ++second) {
+                run.nextSecond();
+                if (run.display.outputPending()) ++waited;
+            }
+            return waited == 5;
+        };
+        ASSERT_TRUE(fallBehind()) << int(kind) << ": the terminal never held a frame up";
+        run.player.resumeReading();
+        ASSERT_TRUE(run.allSent());
+        EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, mode, playedSize())) << int(kind) << ": once the terminal took the frame";
+
+        ASSERT_TRUE(fallBehind());
+        run.player.resumeReading();
+        run.player.waitQuiet(100ms);  // the terminal has room again, and the display has not looked
+        run.nextSecond();
+        ASSERT_TRUE(run.allSent());
+        EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, mode, playedSize())) << int(kind) << ": with the next pass";
+        EXPECT_EQ(count(run.player.output().substr(before), "\x1b[2J"), 0u) << int(kind) << ": no whole picture";
+        run.display.restoreStartMode();
+    }
 }
 
 // Whether a string sequence (DCS, APC) is still open at `end`, as a terminal would parse `bytes`:

@@ -374,12 +374,14 @@ void TerminalPicture::finishKittyCommand()
         if (keyText(kittyKeys_, "C") != "1") problems_.push_back("a kitty image that moves the cursor");
         const int offsetX = keyNumber(kittyKeys_, "X");
         const int offsetY = keyNumber(kittyKeys_, "Y");
+        const int shownWidth = keyText(kittyKeys_, "c").empty() ? width : keyNumber(kittyKeys_, "c") * cellWidth_ - offsetX;
+        const int shownHeight = keyText(kittyKeys_, "r").empty() ? height : keyNumber(kittyKeys_, "r") * cellHeight_ - offsetY;
         if (offsetX >= cellWidth_ || offsetY >= cellHeight_) problems_.push_back("a kitty image offset past its cell");
         if (oneImageACell_) {
-            const CellSpan placed = cellSpan(column_, row_, offsetX, offsetY, width, height);
+            const CellSpan placed = cellSpan(column_, row_, offsetX, offsetY, shownWidth, shownHeight);
             std::erase_if(images_, [&](const auto& entry) {
                 const KittyImage& old = entry.second;
-                const CellSpan span = cellSpan(old.column, old.row, old.offsetX, old.offsetY, old.width, old.height);
+                const CellSpan span = cellSpan(old.column, old.row, old.offsetX, old.offsetY, old.shownWidth, old.shownHeight);
                 const bool sameCell = old.column == column_ && old.row == row_;
                 const bool withinCells = span.left >= placed.left && span.top >= placed.top && span.right <= placed.right &&
                                          span.bottom <= placed.bottom;
@@ -387,7 +389,7 @@ void TerminalPicture::finishKittyCommand()
             });
         }
         images_[id] = KittyImage{width, height, column_, row_, offsetX, offsetY, keyNumber(kittyKeys_, "z"), ++kittyPlacements_,
-                                 std::move(rgb)};
+                                 std::move(rgb), shownWidth, shownHeight};
         return;
     }
     auto it = images_.find(id);
@@ -419,14 +421,15 @@ const std::uint8_t* TerminalPicture::kittyPixel(int x, int y) const
     for (const auto& [id, image] : images_) {
         const int imageLeft = image.column * cellWidth_ + image.offsetX;
         const int imageTop = image.row * cellHeight_ + image.offsetY;
-        if (x < imageLeft || y < imageTop || x >= imageLeft + image.width || y >= imageTop + image.height) continue;
+        if (x < imageLeft || y < imageTop || x >= imageLeft + image.shownWidth || y >= imageTop + image.shownHeight) continue;
         if (top && (image.z < top->z || (image.z == top->z && image.order < top->order))) continue;
         top = &image;
         left = imageLeft;
         upper = imageTop;
     }
     if (!top) return nullptr;
-    return &top->rgb[(static_cast<std::size_t>(y - upper) * top->width + (x - left)) * 3];
+    const int imageX = (x - left) * top->width / top->shownWidth, imageY = (y - upper) * top->height / top->shownHeight;
+    return &top->rgb[(static_cast<std::size_t>(imageY) * top->width + imageX) * 3];
 }
 
 int TerminalPicture::shownBackground(int column, int row) const

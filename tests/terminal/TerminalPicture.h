@@ -63,6 +63,10 @@ public:
         int z = 0;
         int order = 0;  // of placement: the later of two at one depth lies above
         std::vector<std::uint8_t> rgb;
+        // The pixels it covers: its own, or the cells it was placed over (c=, r=), which kitty
+        // fills with each pixel enlarged, nearest neighbour.
+        int shownWidth = 0;
+        int shownHeight = 0;
     };
 
     int columns() const { return columns_; }
