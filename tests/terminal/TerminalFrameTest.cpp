@@ -86,6 +86,14 @@ struct ClockOnTerminal {
         return picture;
     }
 
+    // The first pass drawn whole, as at start-up, and presented.
+    void presentFirstPass()
+    {
+        state.hands.previousSecond = -1;
+        drawRedrawPass(state, readClock(clock.now()));
+        presentScreen(state);
+    }
+
     // Idles until the terminal has taken every frame and a repaint waiting for it; false when that
     // did not come within a generous bound.
     bool allSent()
@@ -118,9 +126,7 @@ struct ClockOnTerminal {
 std::size_t runEightPasses(ClockOnTerminal& run)
 {
     startUp(run.state);
-    run.state.hands.previousSecond = -1;
-    drawRedrawPass(run.state, readClock(run.clock.now()));
-    presentScreen(run.state);
+    run.presentFirstPass();
     run.decoded();
     const std::size_t firstFrame = run.player.output().size();
     for (int second = 0; second < 7; ++second) run.nextSecond();
@@ -157,9 +163,7 @@ TEST_P(TerminalFrameTest, FirstFrameAndPartialUpdatesShowTheScreen)
     if (GetParam().mode == Mode::cells) {
         EXPECT_EQ(run.display.cellSymbols(), GetParam().symbols);
     }
-    run.state.hands.previousSecond = -1;
-    drawRedrawPass(run.state, readClock(run.clock.now()));
-    presentScreen(run.state);
+    run.presentFirstPass();
     EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, GetParam().mode, playedSize())) << "first frame";
 
     for (int second = 0; second < 7; ++second) run.nextSecond();
@@ -444,9 +448,7 @@ TEST(TerminalDisplayTest, KittyTerminalsGetTheFinishedStartUpPictureOnceThenOnly
         EXPECT_EQ(count(startUpOutput, "a=f"), 0u) << "and no edit of it";
         EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, PictureMode::kitty, playedSize())) << "start-up, kitty " << editing;
 
-        run.state.hands.previousSecond = -1;
-        drawRedrawPass(run.state, readClock(run.clock.now()));
-        presentScreen(run.state);
+        run.presentFirstPass();
         // Each second taken by the terminal before the next, as it is at the clock's pace.
         for (int second = 0; second < 70; ++second) {
             run.nextSecond();
@@ -477,9 +479,7 @@ TEST(TerminalDisplayTest, SixelPatchesLeaveUnchangedPixelsOnlyWhereTheTerminalKe
         const bool keeps = kind == TerminalKind::sixel;
         ClockOnTerminal run(FrameCase{"", kind, "", Mode::sixel});
         startUp(run.state);
-        run.state.hands.previousSecond = -1;
-        drawRedrawPass(run.state, readClock(run.clock.now()));
-        presentScreen(run.state);
+        run.presentFirstPass();
         run.decoded();
         const std::size_t firstFrame = run.player.output().size();
         // The screen pixels each second changes, counted against a copy of the screen.
@@ -519,9 +519,7 @@ TEST(TerminalDisplayTest, EnlargedSixelPatchesOnOddCellHeightsLeaveNothingStale)
         // Each frame taken whole before the next: a frame that waits for the terminal goes with
         // the next one's changes, which would hide what a patch of one pass leaves.
         startUp(run.state);
-        run.state.hands.previousSecond = -1;
-        drawRedrawPass(run.state, readClock(run.clock.now()));
-        presentScreen(run.state);
+        run.presentFirstPass();
         ASSERT_TRUE(run.allSent());
         const std::size_t firstFrame = run.player.outputSize();
         for (int second = 0; second < 7; ++second) {
@@ -588,9 +586,7 @@ TEST(TerminalDisplayTest, TextWrittenOverTheClockIsGoneOnceThePictureIsSentWhole
         ClockOnTerminal run(FrameCase{"", kind, "", mode, false, CellSymbols::quadrants, 5});
         startUp(run.state);
         ASSERT_EQ(run.display.mode(), mode);
-        run.state.hands.previousSecond = -1;
-        drawRedrawPass(run.state, readClock(run.clock.now()));
-        presentScreen(run.state);
+        run.presentFirstPass();
         ASSERT_TRUE(run.allSent());
         constexpr char stray[] = "\x1b[5;5H\x1b[0mBroadcast message";
         ASSERT_EQ(::write(run.player.slave(), stray, sizeof stray - 1), static_cast<ssize_t>(sizeof stray - 1));
@@ -629,9 +625,7 @@ TEST(TerminalDisplayTest, ATerminalThatFallsBehindGetsWhatChangedMeanwhileNotThe
         ClockOnTerminal run(FrameCase{"", kind, "", mode, false, CellSymbols::quadrants, 0});
         startUp(run.state);
         ASSERT_EQ(run.display.mode(), mode);
-        run.state.hands.previousSecond = -1;
-        drawRedrawPass(run.state, readClock(run.clock.now()));
-        presentScreen(run.state);
+        run.presentFirstPass();
         ASSERT_TRUE(run.allSent());
         const std::size_t before = run.player.outputSize();
         // Passes until the terminal holds a frame up, and a few more.
@@ -698,9 +692,7 @@ TEST(TerminalDisplayTest, AFrameCutShortAtTheEndLeavesNoSequenceOpen)
         ClockOnTerminal run(FrameCase{"", kind, "", mode, false, CellSymbols::quadrants, 1, 0ms}, PlayedSize{80, 31, 72, 144, 6000});
         startUp(run.state);
         ASSERT_EQ(run.display.pixels().scale, 9);
-        run.state.hands.previousSecond = -1;
-        drawRedrawPass(run.state, readClock(run.clock.now()));
-        presentScreen(run.state);
+        run.presentFirstPass();
         ASSERT_TRUE(run.allSent());
         const std::size_t before = run.player.outputSize();
         // Every other frame is whole: one of these is, at 9 x far more than the terminal holds at
@@ -734,9 +726,7 @@ std::size_t bytesOfFourSeconds(TerminalKind kind, PlayedSize size, Mode expected
     run.player.countOnly();
     startUp(run.state);
     EXPECT_EQ(run.display.mode(), expected) << size.columns << " x " << size.rows;
-    run.state.hands.previousSecond = -1;
-    drawRedrawPass(run.state, readClock(run.clock.now()));
-    presentScreen(run.state);
+    run.presentFirstPass();
     EXPECT_TRUE(run.allSent()) << size.columns << " x " << size.rows;
     for (int second = 0; second < 3; ++second) {
         run.nextSecond();
