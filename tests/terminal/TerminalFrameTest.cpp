@@ -756,7 +756,7 @@ TEST(TerminalDisplayTest, AHugeTerminalWritesNoMoreThanTheLargestPictureNeeds)
         const std::size_t largest = bytesOfFourSeconds(c.kind, c.largest, c.mode);
         const std::size_t huge = bytesOfFourSeconds(c.kind, c.huge, c.mode);
         // Only the numbers of the cursor moves grow.
-        EXPECT_LE(huge, largest + largest / 20) << c.huge.columns << " x " << c.huge.rows << " against " << largest;
+        EXPECT_LE(huge, largest + largest / 20) << c.huge.columns << " x " << c.huge.rows << " against " << largest << ", kind " << int(c.kind);
     }
 }
 
