@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/posix/OwnedDescriptor.h"
+
 namespace dialclock {
 
 FontFileRefusal refusalForOpenError(int error)
@@ -78,18 +80,17 @@ int openOrCreate(const char* path)
 std::variant<std::vector<std::uint8_t>, FontFileRefusal> PosixFontFile::read(std::string_view name, std::size_t maxBytes)
 {
     const std::string path(name);
-    const int fd = openOrCreate(path.c_str());
-    if (fd < 0) return refusalForOpenError(errno);
+    const OwnedDescriptor file(openOrCreate(path.c_str()));
+    if (!file.valid()) return refusalForOpenError(errno);
 
     std::vector<std::uint8_t> bytes(maxBytes);
     std::size_t filled = 0;
     while (filled < maxBytes) {
-        const ssize_t got = ::read(fd, bytes.data() + filled, maxBytes - filled);
+        const ssize_t got = ::read(file.get(), bytes.data() + filled, maxBytes - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;  // end of file, no data waiting, or an error: keep what was read
         filled += static_cast<std::size_t>(got);
     }
-    ::close(fd);
     bytes.resize(filled);
     return bytes;
 }

@@ -63,40 +63,34 @@ PosixTimeSource::ZoneFile PosixTimeSource::lookAtZoneFile() const
 PosixTimeSource::PosixTimeSource() : zonePath_(zoneFilePath())
 {
     if (!zonePath_.empty()) {
-        zoneWatch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        zoneWatch_.reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
         // The folder catches the file replaced or made anew; without a watch on it, none helps.
-        if (zoneWatch_ >= 0 && inotify_add_watch(zoneWatch_, folderOf(zonePath_).c_str(), folderChanges) < 0) {
-            ::close(zoneWatch_);
-            zoneWatch_ = -1;
-        }
+        if (zoneWatch_.valid() && inotify_add_watch(zoneWatch_.get(), folderOf(zonePath_).c_str(), folderChanges) < 0) zoneWatch_.reset();
         watchZoneFile();
     }
     zone_ = lookAtZoneFile();
     tzset();
 }
 
-PosixTimeSource::~PosixTimeSource()
-{
-    if (zoneWatch_ >= 0) ::close(zoneWatch_);
-}
+PosixTimeSource::~PosixTimeSource() = default;
 
 // The file the zone path leads to, through any links, and the folder that holds it: a link
 // such as /etc/localtime may stay while the file it names is replaced.
 void PosixTimeSource::watchZoneFile()
 {
-    if (zoneWatch_ < 0) return;
-    inotify_add_watch(zoneWatch_, zonePath_.c_str(), fileChanges);
+    if (!zoneWatch_.valid()) return;
+    inotify_add_watch(zoneWatch_.get(), zonePath_.c_str(), fileChanges);
     char target[PATH_MAX];
-    if (realpath(zonePath_.c_str(), target) != nullptr) inotify_add_watch(zoneWatch_, folderOf(target).c_str(), folderChanges);
+    if (realpath(zonePath_.c_str(), target) != nullptr) inotify_add_watch(zoneWatch_.get(), folderOf(target).c_str(), folderChanges);
 }
 
 // Takes the news the watch has; true when there is some, or no watch to ask.
 bool PosixTimeSource::zoneMayHaveChanged()
 {
-    if (zoneWatch_ < 0) return true;
+    if (!zoneWatch_.valid()) return true;
     if (quietSinceWait_) return false;
     alignas(inotify_event) char events[4096];
-    const ssize_t got = ::read(zoneWatch_, events, sizeof events);
+    const ssize_t got = ::read(zoneWatch_.get(), events, sizeof events);
     if (got < 0 && errno == EAGAIN) return false;
     watchZoneFile();  // the file may be another one now
     return true;

@@ -7,6 +7,7 @@
 
 #include "platform/IdleWatch.h"
 #include "platform/TimeSource.h"
+#include "platform/posix/OwnedDescriptor.h"
 
 namespace dialclock {
 
@@ -27,7 +28,7 @@ public:
     PosixTimeSource& operator=(const PosixTimeSource&) = delete;
     LocalTime now() override;
 
-    int descriptor() const override { return zoneWatch_; }
+    int descriptor() const override { return zoneWatch_.get(); }
     void afterWait(bool quiet) override { quietSinceWait_ = quiet; }
 
 private:
@@ -47,7 +48,7 @@ private:
 
     std::string zonePath_;  // empty when TZ is a rule with no file
     ZoneFile zone_;
-    int zoneWatch_ = -1;  // inotify on the zone file and its folders; -1: none
+    OwnedDescriptor zoneWatch_;  // inotify on the zone file and its folders; none without
     bool quietSinceWait_ = false;  // the last idle wait found no news on the watch
 };
 

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/OwnedDescriptor.h"
+
 namespace dialclock {
 
 namespace {
@@ -14,12 +16,13 @@ bool isClosed(int fd) { return fcntl(fd, F_GETFD) < 0 && errno == EBADF; }
 // Opens `path` onto exactly `fd`, the lowest closed descriptor or not.
 bool openOnto(int fd, const char* path, int flags)
 {
-    const int opened = ::open(path, flags | O_NOCTTY);
-    if (opened < 0) return false;
-    if (opened == fd) return true;
-    const bool moved = ::dup2(opened, fd) == fd;
-    ::close(opened);
-    return moved;
+    OwnedDescriptor opened(::open(path, flags | O_NOCTTY));
+    if (!opened.valid()) return false;
+    if (opened.get() == fd) {
+        opened.release();
+        return true;
+    }
+    return ::dup2(opened.get(), fd) == fd;
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "platform/sdl/OwnedDescriptor.h"
+#include "platform/posix/OwnedDescriptor.h"
 
 namespace dialclock {
 

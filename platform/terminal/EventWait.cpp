@@ -24,32 +24,25 @@ EventWait::EventWait() : epoll_(::epoll_create1(EPOLL_CLOEXEC))
     for (pollfd& source : wanted_) source = {-1, 0, 0};
 }
 
-EventWait::~EventWait()
-{
-    if (epoll_ >= 0) ::close(epoll_);
-}
+EventWait::~EventWait() = default;
 
-void EventWait::pollInstead()
-{
-    if (epoll_ >= 0) ::close(epoll_);
-    epoll_ = -1;
-}
+void EventWait::pollInstead() { epoll_.reset(); }
 
 void EventWait::set(int source, int fd, short events)
 {
     pollfd& wanted = wanted_[static_cast<std::size_t>(source)];
     if (fd < 0) events = 0;
     if (wanted.fd == fd && wanted.events == events) return;
-    if (epoll_ >= 0) {
+    if (epoll_.valid()) {
         epoll_event event{};
         event.events = static_cast<std::uint32_t>(events);
         event.data.u32 = static_cast<std::uint32_t>(source);
         bool done = true;
         if (wanted.fd == fd) {
-            done = ::epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &event) == 0;
+            done = ::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, fd, &event) == 0;
         } else {
-            if (wanted.fd >= 0) ::epoll_ctl(epoll_, EPOLL_CTL_DEL, wanted.fd, nullptr);
-            if (fd >= 0) done = ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &event) == 0;
+            if (wanted.fd >= 0) ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, wanted.fd, nullptr);
+            if (fd >= 0) done = ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &event) == 0;
         }
         if (!done) pollInstead();
     }
@@ -59,7 +52,7 @@ void EventWait::set(int source, int fd, short events)
 int EventWait::wait(const timespec* timeout)
 {
     got_.fill(0);
-    if (epoll_ < 0) {
+    if (!epoll_.valid()) {
         const int ready = ::ppoll(wanted_.data(), sources, timeout, nullptr);
         for (std::size_t i = 0; i < wanted_.size(); ++i) got_[i] = ready > 0 ? wanted_[i].revents : 0;
         return ready;
@@ -71,7 +64,7 @@ int EventWait::wait(const timespec* timeout)
     else if (timeout)
         milliseconds = INT_MAX;
     epoll_event ready[sources];
-    const int count = ::epoll_wait(epoll_, ready, sources, milliseconds);
+    const int count = ::epoll_wait(epoll_.get(), ready, sources, milliseconds);
     for (int i = 0; i < count; ++i) got_[ready[i].data.u32] = static_cast<short>(ready[i].events);
     return count;
 }

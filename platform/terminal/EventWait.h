@@ -6,6 +6,8 @@
 #include <array>
 #include <chrono>
 
+#include "platform/posix/OwnedDescriptor.h"
+
 namespace dialclock {
 
 // `duration` as ppoll and timerfd take it; what is past already, as none.
@@ -39,7 +41,7 @@ public:
 private:
     void pollInstead();
 
-    int epoll_ = -1;  // -1: ppoll
+    OwnedDescriptor epoll_;  // none: ppoll
     std::array<pollfd, sources> wanted_{};
     std::array<short, sources> got_{};
 };

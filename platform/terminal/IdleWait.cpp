@@ -7,10 +7,7 @@
 
 namespace dialclock {
 
-IdleWait::~IdleWait()
-{
-    if (wakeTimer_ >= 0) ::close(wakeTimer_);
-}
+IdleWait::~IdleWait() = default;
 
 void IdleWait::start(std::shared_ptr<ClockChangeWatch> clockChange)
 {
@@ -48,7 +45,7 @@ IdleWait::Woken IdleWait::wait(int terminalFd, bool wantWritable, int signalFd, 
     const bool timed = armWakeTimer(timeout);
     // A timer left armed but not waited on would only be read as readable later: it is harmless,
     // the next wait sets it again before it looks.
-    events.set(wakeTimerEvents, timed ? wakeTimer_ : -1, POLLIN);
+    events.set(wakeTimerEvents, timed ? wakeTimer_.get() : -1, POLLIN);
     Woken woken;
     woken.ready = events.wait(timed ? nullptr : &wait);
     if (idleWatch_)
@@ -68,17 +65,17 @@ void IdleWait::rearmClockChange() { clockChange_->rearm(); }
 bool IdleWait::armWakeTimer(std::chrono::nanoseconds timeout)
 {
     if (timeout <= std::chrono::nanoseconds{0}) return false;  // over already: the poll only looks
-    if (wakeTimer_ < 0) wakeTimer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-    if (wakeTimer_ < 0) return false;
+    if (!wakeTimer_.valid()) wakeTimer_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
+    if (!wakeTimer_.valid()) return false;
     const itimerspec when{{0, 0}, asTimespec(timeout)};
-    if (::timerfd_settime(wakeTimer_, 0, &when, nullptr) != 0) return false;
+    if (::timerfd_settime(wakeTimer_.get(), 0, &when, nullptr) != 0) return false;
     // A library preloaded to run the clock faster (libfaketime) shortens the timer by its factor,
     // and a wait of a few nanoseconds becomes zero, which disarms the timer: the poll would then
     // wait for input that never comes. A timer that reads as disarmed is not waited on. A wait of
     // a millisecond or more stays armed under any factor below a million.
     if (timeout >= std::chrono::milliseconds(1)) return true;
     itimerspec armed{};
-    return ::timerfd_gettime(wakeTimer_, &armed) == 0 && (armed.it_value.tv_sec != 0 || armed.it_value.tv_nsec != 0);
+    return ::timerfd_gettime(wakeTimer_.get(), &armed) == 0 && (armed.it_value.tv_sec != 0 || armed.it_value.tv_nsec != 0);
 }
 
 }  // namespace dialclock

@@ -52,7 +52,7 @@ private:
     bool armWakeTimer(std::chrono::nanoseconds timeout);
 
     std::shared_ptr<ClockChangeWatch> clockChange_;
-    int wakeTimer_ = -1;  // a timerfd, made on the first wait
+    OwnedDescriptor wakeTimer_;  // a timerfd, made on the first wait
     // What the wait watches, made on the first wait and dropped when the terminal is left.
     enum EventSource { terminalEvents, signalEvents, clockChangeEvents, wakeTimerEvents, watchEvents };
     std::optional<EventWait> events_;

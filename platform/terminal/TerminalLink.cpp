@@ -44,12 +44,9 @@ bool waitWritable(int fd, int milliseconds)
 
 }  // namespace
 
-TerminalLink::TerminalLink(int fd, bool ownsFd) : fd_(fd), ownsFd_(ownsFd) {}
+TerminalLink::TerminalLink(int fd, bool ownsFd) : fd_(fd), owned_(ownsFd ? fd : -1) {}
 
-TerminalLink::~TerminalLink()
-{
-    if (ownsFd_ && fd_ >= 0) ::close(fd_);
-}
+TerminalLink::~TerminalLink() = default;
 
 bool TerminalLink::open()
 {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/OwnedDescriptor.h"
 #include "platform/terminal/PictureLayout.h"
 #include "platform/terminal/TerminalCapabilities.h"
 #include "platform/terminal/TerminalInput.h"
@@ -76,7 +77,7 @@ private:
     bool writeOutput(bool stopForInput, std::chrono::steady_clock::time_point deadline);
 
     int fd_;
-    bool ownsFd_;
+    OwnedDescriptor owned_;  // fd_, where the link closes it
     TerminalInput input_;
     TerminalCapabilities capabilities_;
     bool gone_ = false;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/sdl/OwnedDescriptor.h"
+#include "platform/posix/OwnedDescriptor.h"
 #include "platform/sdl/WaylandProbe.h"
 #include "platform/sdl/XServerProbe.h"
 

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/OwnedDescriptor.h"
+#include "platform/posix/OwnedDescriptor.h"
 #include "platform/sdl/WaylandProbe.h"
 #include "platform/sdl/XServerProbe.h"
 
