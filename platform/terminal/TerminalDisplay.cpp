@@ -84,7 +84,6 @@ void TerminalDisplay::present()
             repaintAll_ = true;
         } else {
             kept_.add(screen_->damage());
-            damageKept_ = true;
         }
         return;
     }
@@ -109,7 +108,6 @@ void TerminalDisplay::present()
     if (whole) wholePicture(frame_);
     else changedPicture(frame_);
     repaintAll_ = false;
-    damageKept_ = false;
     kept_.clear();
     if (frame_.size() == nothing) return;
     framesSinceWholePicture_ = whole ? 0 : framesSinceWholePicture_ + 1;
@@ -131,12 +129,11 @@ void TerminalDisplay::wholePicture(std::string& out)
     text_.settle();
 }
 
-const Damage& TerminalDisplay::damageToSend() const { return damageKept_ ? kept_ : screen_->damage(); }
-
 void TerminalDisplay::changedPicture(std::string& out)
 {
-    if (damageKept_) kept_.add(screen_->damage());
-    const Damage& damage = damageToSend();
+    // With the damage of the passes that waited for the terminal, where any did.
+    if (!kept_.empty()) kept_.add(screen_->damage());
+    const Damage& damage = kept_.empty() ? screen_->damage() : kept_;
     const bool textChanged = screen_->text().changed();
     if (damage.empty() && !textChanged) return;
     text_.placeChanged(*screen_);
@@ -179,7 +176,7 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
         return;
     }
     if (woken.writable) {
-        if (link_.flushOutput() && (repaintAll_ || damageKept_)) present();
+        if (link_.flushOutput() && (repaintAll_ || !kept_.empty())) present();
         link_.sendDueQueries();
     }
     if (woken.signalled) repaintAfterSignal(state_.takeEvents());

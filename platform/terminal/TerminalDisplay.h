@@ -68,8 +68,6 @@ private:
     void layOutAgain(bool always);
     void wholePicture(std::string& out);
     void changedPicture(std::string& out);
-    // The damage a changed picture sends: the screen's, with that of the frames that waited.
-    const Damage& damageToSend() const;
     void releaseHeldPicture();
     void repaintAfterSignal(TerminalState::Event event);
 
@@ -91,7 +89,6 @@ private:
     bool repaintAll_ = true;
     // The damage of the frames that waited for the terminal to take the one before.
     Damage kept_;
-    bool damageKept_ = false;
     int framesSinceWholePicture_ = 0;
     std::string frame_;  // the frame being made
 };
