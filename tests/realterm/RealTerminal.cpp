@@ -74,13 +74,14 @@ const TerminalKind& konsole()
 }
 
 // Konsole's window at 2x and 3x: its cells are 8 x 17 here, so at 2x every other cell row ends
-// inside an enlarged pixel.
+// inside an enlarged pixel. At 3x it has 90 rows: the 87 that hold whole pixels of the picture,
+// centred, clear of the bottom row, so that Konsole enlarges the picture itself.
 const TerminalKind& konsoleEnlarged(int scale)
 {
     static const auto make = [](int scale) {
         TerminalKind kind = konsole();
         kind.name = "konsole-" + std::to_string(scale) + "x";
-        const std::string geometry = scale == 2 ? "1400x1100+0+0" : "2040x1560+0+0";
+        const std::string geometry = scale == 2 ? "1400x1100+0+0" : "2040x1600+0+0";
         kind.sized = {"konsole", "--nofork", "-p", "ShowTerminalSizeHint=false", "-geometry", geometry};
         kind.screen = scale == 2 ? Desktop::Size{1500, 1200} : Desktop::Size{2100, 1700};
         kind.scale = scale;
