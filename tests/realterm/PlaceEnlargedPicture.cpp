@@ -2,7 +2,7 @@
 // picture out for the terminal's size as the clock lays out its own, and has the clock's kitty
 // writer send it whole: at one image pixel a screen pixel, over the cells the terminal enlarges it
 // to fill. Each time it does, it writes where the picture went to the report file; it draws again
-// after every resize, and ends with the terminal.
+// after every resize, and ends on SIGINT, SIGTERM or SIGHUP (the terminal closing).
 //
 //   place_enlarged_picture edits|patches COLUMNS_OFF REPORT
 //
@@ -30,6 +30,7 @@ namespace dialclock::testing {
 namespace {
 
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t ended = 0;
 
 void writeAll(const std::string& bytes)
 {
@@ -125,24 +126,38 @@ int main(int argc, char** argv)
 
     // No echo and no line editing, so that the answer to a query is read as it comes and not shown.
     termios mode{};
-    if (tcgetattr(STDIN_FILENO, &mode) == 0) {
+    const bool terminalMode = tcgetattr(STDIN_FILENO, &mode) == 0;
+    const termios saved = mode;
+    if (terminalMode) {
         mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
         tcsetattr(STDIN_FILENO, TCSANOW, &mode);
     }
-    // SIGWINCH stays blocked but while waiting for it, so that no resize slips in between.
-    struct sigaction onResize{};
+    // The signals stay blocked but while waiting for them, so that none slips in between.
+    struct sigaction onResize{}, onEnd{};
     onResize.sa_handler = [](int) { resized = 1; };
-    sigaction(SIGWINCH, &onResize, nullptr);
+    onEnd.sa_handler = [](int) { ended = 1; };
     sigset_t blocked, waiting;
     sigemptyset(&blocked);
+    sigaction(SIGWINCH, &onResize, nullptr);
     sigaddset(&blocked, SIGWINCH);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, &onEnd, nullptr);
+        sigaddset(&blocked, signal);
+    }
     sigprocmask(SIG_BLOCK, &blocked, &waiting);
-    sigdelset(&waiting, SIGWINCH);
+    for (const int signal : {SIGWINCH, SIGINT, SIGTERM, SIGHUP}) sigdelset(&waiting, signal);
 
     const auto picture = randomPicture();
-    for (;;) {
-        resized = 0;
-        report(reportPath, show(*picture, edits, columnsOff));
-        while (!resized) sigsuspend(&waiting);
+    resized = 1;
+    while (!ended) {
+        if (resized) {
+            resized = 0;
+            report(reportPath, show(*picture, edits, columnsOff));
+        }
+        sigsuspend(&waiting);
     }
+    // Run by hand, it gives the terminal back as it found it; a terminal that went away takes none of this.
+    const std::string leave = std::string(dialclock::kittyDeleteAll) + "\x1b[2J\x1b[H\x1b[?25h";
+    (void)!write(STDOUT_FILENO, leave.data(), leave.size());
+    if (terminalMode) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
