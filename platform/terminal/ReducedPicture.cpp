@@ -111,7 +111,7 @@ Rect ReducedPicture::update(const Screen& screen, const Damage& damage, const Re
     const int right = columnOf_[static_cast<std::size_t>(clipped.x + clipped.width - 1)] + 1;
     const int top = rowOf_[static_cast<std::size_t>(clipped.y)];
     const int bottom = rowOf_[static_cast<std::size_t>(clipped.y + clipped.height - 1)] + 1;
-    // Only a block holding a pixel in the screen's damage can have changed: in each reduced row,
+    // Only a block holding a damaged pixel can have changed: in each reduced row,
     // the pixels over the damage of its block's rows, within the area's columns.
     for (int y = top; y < bottom; ++y) {
         int first = clipped.x + clipped.width, last = clipped.x - 1;
