@@ -43,11 +43,25 @@ public:
 
     const Cell& at(int column, int row) const { return cells_[static_cast<std::size_t>(row * columns + column)]; }
 
+    // What changed since the damage was last cleared, or over several such times once OR-ed.
+    struct Changes {
+        bool text = false;   // any cell
+        bool cover = false;  // where the text stands or what it covers its pixels with
+        Changes& operator|=(const Changes& other)
+        {
+            text = text || other.text;
+            cover = cover || other.cover;
+            return *this;
+        }
+        friend bool operator==(const Changes&, const Changes&) = default;
+    };
+
     // Whether any cell changed since the damage was last cleared.
     bool changed() const { return changed_; }
     // Whether any cell took text, lost it, moved its band or changed its background since then:
     // where the text stands and what it covers its pixels with, as opposed to what it says.
     bool coverChanged() const { return coverChanged_; }
+    Changes changes() const { return {changed_, coverChanged_}; }
     void clearDamage() { changed_ = coverChanged_ = false; }
     // No text anywhere, as on a freshly set-up surface; counts as a change.
     void clear()

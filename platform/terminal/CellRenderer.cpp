@@ -237,6 +237,11 @@ std::string CellRenderer::render(const Screen& screen, bool everything)
 
 void CellRenderer::render(const Screen& screen, bool everything, std::string& out)
 {
+    render(screen, screen.damage(), screen.text().changes(), everything, out);
+}
+
+void CellRenderer::render(const Screen& screen, const Damage& damage, TextLayer::Changes text, bool everything, std::string& out)
+{
     const std::size_t start = out.size();
     // Whatever the terminal did in between (a report, another program's output), start afresh.
     foreground_ = background_ = 0xFF;
@@ -248,12 +253,12 @@ void CellRenderer::render(const Screen& screen, bool everything, std::string& ou
         sources_.clear();
         std::fill(isCharacter_.begin(), isCharacter_.end(), false);
     }
-    if (everything || !placesKnown_ || screen.text().changed()) placeCharacters(screen, everything, out);
+    if (everything || !placesKnown_ || text.text) placeCharacters(screen, text.cover, everything, out);
     if (everything) {
         const ColumnRange all{0, layout_.width - 1};
         for (int row = 0; row < layout_.rows(); ++row) renderRow(screen, row, {all, all, all}, out);
     } else {
-        renderDamage(screen, out);
+        renderDamage(screen, damage, out);
         if (coverMoved_) resampleNearText(screen, out);
         coverMoved_ = false;
     }
@@ -265,10 +270,10 @@ void CellRenderer::render(const Screen& screen, bool everything, std::string& ou
 // Where the text stands as before, its characters take the new codes and colours. Otherwise the
 // text takes its new places: cells that held a character and hold none now get their blocks back,
 // or black outside the picture.
-void CellRenderer::placeCharacters(const Screen& screen, bool everything, std::string& out)
+void CellRenderer::placeCharacters(const Screen& screen, bool coverChanged, bool everything, std::string& out)
 {
     const TextLayer& text = screen.text();
-    if (placesKnown_ && !everything && !text.coverChanged()) {
+    if (placesKnown_ && !everything && !coverChanged) {
         refreshCharacters(text);
         return;
     }
@@ -338,9 +343,8 @@ void CellRenderer::markNearText(const TextLayer& text)
 
 // Each sub-pixel is sampled again only where its own screen pixels changed; its cell's other half
 // is as shown.
-void CellRenderer::renderDamage(const Screen& screen, std::string& out)
+void CellRenderer::renderDamage(const Screen& screen, const Damage& damage, std::string& out)
 {
-    const Damage& damage = screen.damage();
     if (damage.empty()) return;
     const int down = layout_.down();
     const int firstRow = firstRowOf_[static_cast<std::size_t>(damage.top())] / down;

@@ -12,12 +12,12 @@
 #include "platform/terminal/TerminalCharacterSet.h"
 #include "platform/terminal/TextPlacement.h"
 #include "screen/Colour.h"
+#include "screen/TextLayer.h"
 
 namespace dialclock {
 
 class Damage;
 class Screen;
-class TextLayer;
 
 enum class CellColours {
     ansi16,      // the terminal's 16 colours, SGR 30-37, 90-97 and backgrounds
@@ -52,10 +52,13 @@ public:
                  TerminalCharacterSet characters = {});
 
     // The text that brings the cells up to date with the screen: every cell when `everything`,
-    // else those that the damage can have changed.
+    // else those that the screen's damage and its text's changes can have changed.
     std::string render(const Screen& screen, bool everything);
     // The same, appended to `out`.
     void render(const Screen& screen, bool everything, std::string& out);
+    // The same after the screen changed by `damage` and `text` since the cells were last brought
+    // up to date, which may be more than the screen's own record of its last pass.
+    void render(const Screen& screen, const Damage& damage, TextLayer::Changes text, bool everything, std::string& out);
 
     const CellLayout& layout() const { return layout_; }
     // Where its first column and row stand on the terminal, when it is given a part of one.
@@ -90,11 +93,11 @@ private:
     // beforehand.
     ColourIndex sample(const Screen& screen, int x, int y) const;
     ColourIndex sampleNearText(const Screen& screen, const SourceRange& columns, const SourceRange& rows) const;
-    void placeCharacters(const Screen& screen, bool everything, std::string& out);
+    void placeCharacters(const Screen& screen, bool coverChanged, bool everything, std::string& out);
     void markNearText(const TextLayer& text);
     void resampleNearText(const Screen& screen, std::string& out);
     void refreshCharacters(const TextLayer& text);
-    void renderDamage(const Screen& screen, std::string& out);
+    void renderDamage(const Screen& screen, const Damage& damage, std::string& out);
     ColumnRange damagedColumns(const Damage& damage, int y) const;
     void renderRow(const Screen& screen, int row, const RowRanges& ranges, std::string& out);
     // Samples every sub-pixel of the cell again.

@@ -11,9 +11,15 @@ Rect CellWriter::layOut(const TerminalSize& size, const PixelLayout&)
     return {window.column, window.row, window.size.columns, window.size.rows};
 }
 
-void CellWriter::wholePicture(std::string& out, PictureFrame& frame) { cells_->render(frame.screen, true, out); }
+void CellWriter::wholePicture(std::string& out, PictureFrame& frame)
+{
+    cells_->render(frame.screen, frame.damage, frame.textChanges, true, out);
+}
 
-void CellWriter::changedPicture(std::string& out, PictureFrame& frame) { cells_->render(frame.screen, false, out); }
+void CellWriter::changedPicture(std::string& out, PictureFrame& frame)
+{
+    cells_->render(frame.screen, frame.damage, frame.textChanges, false, out);
+}
 
 std::optional<CellSymbols> CellWriter::cellSymbols() const
 {

@@ -23,8 +23,6 @@ public:
     void wholePicture(std::string& out, PictureFrame& frame) override;
     void changedPicture(std::string& out, PictureFrame& frame) override;
     std::optional<CellSymbols> cellSymbols() const override;
-    // What the cells show follows the text's changes as well as the pixels'.
-    bool catchesUp() const override { return false; }
 
 private:
     // The finest symbols the terminal draws, where its character set has them at all.

@@ -35,7 +35,7 @@ void KittyEditWriter::changedPicture(std::string& out, PictureFrame& frame)
         }
     }
     if (frame.text.moved() && reduced) editCharacterCells(out, frame);
-    if (reduced && frame.screen.text().changed()) backText(out, frame, false);
+    if (reduced && frame.textChanges.text) backText(out, frame, false);
 }
 
 void KittyEditWriter::editCharacterCells(std::string& out, const PictureFrame& frame)

@@ -74,7 +74,7 @@ std::vector<Rect>& KittyWriter::changedAreas(PictureFrame& frame, const Damage& 
         // From here on the areas are the reduced picture's pixels that changed.
         std::size_t kept = 0;
         for (const Rect& area : areas)
-            if (const Rect changed = frame.text.reduceAgain(frame.screen, area); !changed.empty()) areas[kept++] = changed;
+            if (const Rect changed = frame.text.reduceAgain(frame.screen, frame.damage, area); !changed.empty()) areas[kept++] = changed;
         areas.resize(kept);
     }
     return areas;

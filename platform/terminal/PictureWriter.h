@@ -8,6 +8,7 @@
 #include "platform/terminal/CellSymbols.h"
 #include "platform/terminal/PictureLayout.h"
 #include "screen/Rect.h"
+#include "screen/TextLayer.h"
 
 namespace dialclock {
 
@@ -19,7 +20,10 @@ class TextOverPicture;
 // where its picture stands, and the reduced picture and the characters over it.
 struct PictureFrame {
     const Screen& screen;
-    const Damage& damage;  // the screen's, with that of the frames that waited for the terminal
+    // The screen's damage and its text's changes, with those of the frames that waited for the
+    // terminal: what the screen itself says changed covers only the last pass.
+    const Damage& damage;
+    TextLayer::Changes textChanges;
     const PixelLayout& pixels;
     const TerminalSize& size;
     TextOverPicture& text;
@@ -62,9 +66,6 @@ public:
     virtual std::size_t outputRoom() const { return 0; }
     // The block symbols of the picture, when it is cells.
     virtual std::optional<CellSymbols> cellSymbols() const { return std::nullopt; }
-    // Whether the damage of frames that waited for the terminal can go later as changes, with
-    // that of the frame then; when not, that frame is the whole picture.
-    virtual bool catchesUp() const { return true; }
 };
 
 }  // namespace dialclock

@@ -99,7 +99,9 @@ void ReducedPicture::rebuild(const Screen& screen)
     for (int y = 0; y < image_.height; ++y) reduceRow(screen, y, 0, image_.width);
 }
 
-Rect ReducedPicture::update(const Screen& screen, const Rect& area)
+Rect ReducedPicture::update(const Screen& screen, const Rect& area) { return update(screen, screen.damage(), area); }
+
+Rect ReducedPicture::update(const Screen& screen, const Damage& damage, const Rect& area)
 {
     const Rect clipped = area.intersected({0, 0, Screen::width, Screen::height});
     if (clipped.empty()) return {};
@@ -109,9 +111,8 @@ Rect ReducedPicture::update(const Screen& screen, const Rect& area)
     const int right = columnOf_[static_cast<std::size_t>(clipped.x + clipped.width - 1)] + 1;
     const int top = rowOf_[static_cast<std::size_t>(clipped.y)];
     const int bottom = rowOf_[static_cast<std::size_t>(clipped.y + clipped.height - 1)] + 1;
-    // Only a block holding a pixel in the screen's damage can have changed: in each reduced row,
+    // Only a block holding a damaged pixel can have changed: in each reduced row,
     // the pixels over the damage of its block's rows, within the area's columns.
-    const Damage& damage = screen.damage();
     for (int y = top; y < bottom; ++y) {
         int first = clipped.x + clipped.width, last = clipped.x - 1;
         for (int row = rowStarts_[static_cast<std::size_t>(y)]; row < rowStarts_[static_cast<std::size_t>(y) + 1]; ++row) {

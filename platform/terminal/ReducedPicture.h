@@ -8,6 +8,7 @@
 
 namespace dialclock {
 
+class Damage;
 class Screen;
 
 // The colour that a block of screen pixels shows when the picture is made smaller: of the
@@ -27,6 +28,9 @@ public:
     // Reduces again the pixels that `area` (screen pixels) can have changed; returns them, in
     // pixels of the reduced picture.
     Rect update(const Screen& screen, const Rect& area);
+    // The same, where only the pixels in `damage` can have changed since the picture was last
+    // brought up to date.
+    Rect update(const Screen& screen, const Damage& damage, const Rect& area);
     // Paints `area` (reduced pixels, clipped to the picture) in one colour.
     void fill(const Rect& area, ColourIndex colour);
     // Paints every reduced pixel whose block meets `area` (screen pixels) in one colour.

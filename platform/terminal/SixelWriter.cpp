@@ -127,7 +127,7 @@ void SixelWriter::changedPicture(std::string& out, PictureFrame& frame)
     for (const Rect& area : areas_) {
         // The area in the picture's pixels: enlarged, or as the reduced picture redrew it.
         Rect shown{area.x * pixels.scale, area.y * pixels.scale, area.width * pixels.scale, area.height * pixels.scale};
-        if (frame.text.reduced()) shown = frame.text.reduceAgain(frame.screen, area);
+        if (frame.text.reduced()) shown = frame.text.reduceAgain(frame.screen, frame.damage, area);
         if (shown.empty()) continue;
         const int firstColumn = shown.x / pixels.cellWidth;
         const int firstRow = shown.y / pixels.cellHeight;

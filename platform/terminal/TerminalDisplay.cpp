@@ -76,15 +76,11 @@ void TerminalDisplay::present()
 {
     if (!screen_ || link_.gone() || !state_.entered()) return;
     if (!link_.flushOutput()) {
-        // The terminal has not taken the last frame: this one waits until it has. A picture of
-        // pixels keeps the frame's damage and sends it then; sending it whole instead would only
-        // put a terminal that reads slowly further behind. Cells and a reduced picture, whose
-        // characters follow the text's changes, are sent whole.
-        if (!writer_->catchesUp() || text_.reduced()) {
-            repaintAll_ = true;
-        } else {
-            kept_.add(screen_->damage());
-        }
+        // The terminal has not taken the last frame: this one waits until it has. What it changed,
+        // pixels and text, is kept and sent then as changes; sending the whole picture instead
+        // would only put a terminal that reads slowly further behind.
+        kept_.add(screen_->damage());
+        keptText_ |= screen_->text().changes();
         return;
     }
     // An answer that came after the others (the terminal's name) can change the writer.
@@ -109,6 +105,7 @@ void TerminalDisplay::present()
     else changedPicture(frame_);
     repaintAll_ = false;
     kept_.clear();
+    keptText_ = {};
     if (frame_.size() == nothing) return;
     framesSinceWholePicture_ = whole ? 0 : framesSinceWholePicture_ + 1;
     if (synchronized) frame_ += synchronizedEnd;
@@ -122,7 +119,7 @@ void TerminalDisplay::wholePicture(std::string& out)
     appendBlackScreen(out, paintedCells_);
     text_.rebuild(*screen_);
     writers_.clearAwayOtherThan(mode_, out);
-    PictureFrame frame{*screen_, screen_->damage(), pixels_, size_, text_};
+    PictureFrame frame{*screen_, screen_->damage(), screen_->text().changes(), pixels_, size_, text_};
     writer_->wholePicture(out, frame);
     text_.appendCharacters(out, true, cellColours(environment_, capabilities()), writer_->backsText());
     out += cursorHome;
@@ -131,18 +128,19 @@ void TerminalDisplay::wholePicture(std::string& out)
 
 void TerminalDisplay::changedPicture(std::string& out)
 {
-    // With the damage of the passes that waited for the terminal, where any did.
+    // With the changes of the passes that waited for the terminal, where any did.
     if (!kept_.empty()) kept_.add(screen_->damage());
     const Damage& damage = kept_.empty() ? screen_->damage() : kept_;
-    const bool textChanged = screen_->text().changed();
-    if (damage.empty() && !textChanged) return;
-    text_.placeChanged(*screen_);
+    TextLayer::Changes textChanges = keptText_;
+    textChanges |= screen_->text().changes();
+    if (damage.empty() && !textChanges.text) return;
+    text_.placeChanged(*screen_, textChanges);
     const std::size_t start = out.size();
-    PictureFrame frame{*screen_, damage, pixels_, size_, text_};
+    PictureFrame frame{*screen_, damage, textChanges, pixels_, size_, text_};
     writer_->changedPicture(out, frame);
     text_.settle();
     // The characters that changed, and those an image was just placed over, go again.
-    if (out.size() > start || (text_.reduced() && textChanged))
+    if (out.size() > start || (text_.reduced() && textChanges.text))
         text_.appendCharacters(out, false, cellColours(environment_, capabilities()), writer_->backsText());
     if (out.size() > start) out += cursorHome;
 }
@@ -176,7 +174,7 @@ void TerminalDisplay::idle(std::chrono::nanoseconds limit)
         return;
     }
     if (woken.writable) {
-        if (link_.flushOutput() && (repaintAll_ || !kept_.empty())) present();
+        if (link_.flushOutput() && (repaintAll_ || keepsChanges())) present();
         link_.sendDueQueries();
     }
     if (woken.signalled) repaintAfterSignal(state_.takeEvents());

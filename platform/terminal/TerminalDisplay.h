@@ -16,6 +16,7 @@
 #include "platform/terminal/TerminalState.h"
 #include "platform/terminal/TextOverPicture.h"
 #include "screen/Damage.h"
+#include "screen/TextLayer.h"
 
 namespace dialclock {
 
@@ -69,6 +70,8 @@ private:
     void wholePicture(std::string& out);
     void changedPicture(std::string& out);
     void releaseHeldPicture();
+    // Whether frames that waited for the terminal left changes to send.
+    bool keepsChanges() const { return !kept_.empty() || keptText_.text; }
     void repaintAfterSignal(TerminalState::Event event);
 
     TerminalEnvironment environment_;
@@ -87,8 +90,10 @@ private:
     PictureWriter* writer_ = nullptr;  // of the mode; null for none
     bool firstPictureHeld_ = false;
     bool repaintAll_ = true;
-    // The damage of the frames that waited for the terminal to take the one before.
+    // What the frames that waited for the terminal to take the one before changed: their damage
+    // and their text's changes.
     Damage kept_;
+    TextLayer::Changes keptText_;
     int framesSinceWholePicture_ = 0;
     std::string frame_;  // the frame being made
 };

@@ -22,31 +22,31 @@ void TextOverPicture::rebuild(const Screen& screen)
 {
     if (!reduced_) return;
     reduced_->rebuild(screen);
-    place(screen, true);
+    place(screen, true, true);
     blankUnder(screen, reduced_->area());
 }
 
-void TextOverPicture::placeChanged(const Screen& screen)
+void TextOverPicture::placeChanged(const Screen& screen, TextLayer::Changes changes)
 {
-    if (!reduced_ || !screen.text().changed()) return;
+    if (!reduced_ || !changes.text) return;
     // Text that changed in place is blanked with the pixels reduced again after this.
-    place(screen, false);
+    place(screen, false, changes.cover);
     if (moved_) blankUnder(screen, reduced_->area());
 }
 
-Rect TextOverPicture::reduceAgain(const Screen& screen, const Rect& area)
+Rect TextOverPicture::reduceAgain(const Screen& screen, const Damage& damage, const Rect& area)
 {
-    const Rect changed = reduced_->update(screen, area);
+    const Rect changed = reduced_->update(screen, damage, area);
     if (!changed.empty()) blankUnder(screen, changed);
     return changed;
 }
 
 // The characters of the screen's text in the places the pixel picture gives them, when its glyphs
 // would be too small to read.
-void TextOverPicture::place(const Screen& screen, bool everything)
+void TextOverPicture::place(const Screen& screen, bool everything, bool coverChanged)
 {
     const TextLayer& text = screen.text();
-    if (!everything && !text.coverChanged() && characterSources_.size() == characters_.size()) {
+    if (!everything && !coverChanged && characterSources_.size() == characters_.size()) {
         // Where the text stands as before, its characters take the new codes and colours.
         for (std::size_t i = 0; i < characters_.size(); ++i) {
             const int source = characterSources_[i];

@@ -11,9 +11,11 @@
 #include "platform/terminal/TerminalCharacterSet.h"
 #include "platform/terminal/TextPlacement.h"
 #include "screen/Rect.h"
+#include "screen/TextLayer.h"
 
 namespace dialclock {
 
+class Damage;
 class Screen;
 
 // A pixel picture made smaller than the screen, and the screen's text written over it as
@@ -31,12 +33,13 @@ public:
 
     // For a whole picture: the screen reduced anew, its text placed, the pixels under it blanked.
     void rebuild(const Screen& screen);
-    // For a frame of changes: the text placed again where it changed, and the pixels under
-    // characters that moved blanked.
-    void placeChanged(const Screen& screen);
-    // Reduces again the pixels that `area` (screen pixels) can have changed, blanked where they
-    // lie under the text; returns them, in pixels of the reduced picture.
-    Rect reduceAgain(const Screen& screen, const Rect& area);
+    // For a frame of changes: the text placed again where it changed (`changes`, since the frame
+    // before), and the pixels under characters that moved blanked.
+    void placeChanged(const Screen& screen, TextLayer::Changes changes);
+    // Reduces again the pixels that `area` (screen pixels) can have changed, where `damage`
+    // holds them, blanked where they lie under the text; returns them, in pixels of the reduced
+    // picture.
+    Rect reduceAgain(const Screen& screen, const Damage& damage, const Rect& area);
 
     const std::vector<PlacedCharacter>& characters() const { return characters_; }
     // Whether the characters' cells or backgrounds changed since the last frame.
@@ -54,8 +57,9 @@ public:
     void settle() { moved_ = false; }
 
 private:
-    // `everything`: placed anew; else text that stands where it stood keeps its places.
-    void place(const Screen& screen, bool everything);
+    // Placed anew when `everything` or the text's cover changed; else text that stands where it
+    // stood keeps its places.
+    void place(const Screen& screen, bool everything, bool coverChanged);
     // Over the reduced pixels `within`, the pixels under the texts in the texts' background.
     void blankUnder(const Screen& screen, const Rect& within);
 

@@ -31,7 +31,16 @@ DisplayPassAllocations countDisplayPassAllocations(TerminalKind kind, PlayedSize
         player.waitQuiet(10ms);
         fake.clock.advance(1s);
     };
-    for (int warmUp = 0; warmUp < 60; ++warmUp) second();
+    // The first minute's frames all go, the whole picture among them: on a loaded machine the
+    // terminal can hold a frame up, and the passes meanwhile go as one frame, which would put the
+    // first whole picture of the finished dial, and the room it takes, into the counted minute.
+    const auto allTaken = [&] {
+        for (int turn = 0; turn < 1000 && display.outputPending(); ++turn) display.idle(5ms);
+    };
+    for (int warmUp = 0; warmUp < 60; ++warmUp) {
+        allTaken();
+        second();
+    }
     resetAllocationCount();
     for (int counted = 0; counted < 60; ++counted) second();
     result.allocations = allocationsCounted();

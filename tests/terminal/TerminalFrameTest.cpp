@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <algorithm>
+#include <memory>
 #include <regex>
 #include <tuple>
 
@@ -610,46 +612,113 @@ TEST(TerminalDisplayTest, TextWrittenOverTheClockIsGoneOnceThePictureIsSentWhole
 #endif
 }
 
+// What differs between two played terminals of the same size: the cells' characters and the
+// colours they show, and the pixels the picture shows (kitty's images, or the sixel canvas).
+::testing::AssertionResult showsTheSame(const TerminalPicture& shown, const TerminalPicture& expected, Mode mode)
+{
+    long differing = 0;
+    std::string first;
+    const auto differs = [&](bool same, int x, int y, const char* what) {
+        if (same) return;
+        if (differing++ == 0) first = std::string(what) + " at " + std::to_string(x) + ", " + std::to_string(y);
+    };
+    for (int row = 0; row < expected.rows(); ++row)
+        for (int column = 0; column < expected.columns(); ++column) {
+            const TerminalPicture::Cell &a = shown.cell(column, row), &b = expected.cell(column, row);
+            // A space shows no foreground.
+            differs(a.glyph == b.glyph && (a.glyph == " " || a.foreground == b.foreground), column, row, "cell");
+            differs(shown.shownBackground(column, row) == expected.shownBackground(column, row), column, row, "cell background");
+        }
+    const int width = expected.columns() * TerminalPlayer::cellWidth, height = expected.rows() * TerminalPlayer::cellHeight;
+    for (int y = 0; y < height && mode != Mode::cells; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (mode == Mode::sixel) {
+                differs(shown.sixelPixel(x, y) == expected.sixelPixel(x, y), x, y, "sixel pixel");
+                continue;
+            }
+            const std::uint8_t *a = shown.kittyPixel(x, y), *b = expected.kittyPixel(x, y);
+            differs(a == b || (a && b && std::equal(a, a + 3, b)), x, y, "image pixel");
+        }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " differ, the first the " << first;
+}
+
 // A terminal that stops reading for a while (busy, or slow to decode its images) holds the
-// clock's pixel frames up: the passes meanwhile wait, and once it reads again it gets what changed
-// in them, not the whole picture again, which would only put it further behind. What they changed
-// is shown as soon as the terminal has taken the frame before (the clock may be still), or with
-// the next pass's changes when that comes first.
+// clock's frames up: the passes meanwhile wait, and once it reads again it gets what changed in
+// them, pixels and text, not the whole picture again, which would only put it further behind.
+// What they changed is shown as soon as the terminal has taken the frame before (the clock may be
+// still), or with the next pass's changes when that comes first. Either way the terminal then
+// shows what a terminal given the whole picture at that second does; cells and a reduced
+// picture, whose characters follow the text's changes, too.
 TEST(TerminalDisplayTest, ATerminalThatFallsBehindGetsWhatChangedMeanwhileNotTheWholePicture)
 {
-    std::vector<std::pair<TerminalKind, Mode>> cases = {{TerminalKind::kitty, Mode::kitty}, {TerminalKind::konsole, Mode::kitty}};
+    struct Case {
+        const char* name;
+        TerminalKind kind;
+        Mode mode;
+        PlayedSize size;
+    };
+    const PlayedSize full{}, reduced{80, 24, 8, 16};
+    std::vector<Case> cases = {{"kitty", TerminalKind::kitty, Mode::kitty, full},
+                               {"konsole", TerminalKind::konsole, Mode::kitty, full},
+                               {"cells", TerminalKind::plain, Mode::cells, full},
+                               {"kitty reduced", TerminalKind::kitty, Mode::kitty, reduced},
+                               {"konsole reduced", TerminalKind::konsole, Mode::kitty, reduced}};
 #ifdef DIALCLOCK_HAVE_LIBSIXEL
-    cases.push_back({TerminalKind::sixel, Mode::sixel});
+    cases.push_back({"sixel", TerminalKind::sixel, Mode::sixel, full});
+    cases.push_back({"sixel reduced", TerminalKind::sixelWindowLimit, Mode::sixel, reduced});
 #endif
-    for (const auto& [kind, mode] : cases) {
-        ClockOnTerminal run(FrameCase{"", kind, "", mode, false, CellSymbols::quadrants, 0});
+    for (const Case& c : cases) {
+        ClockOnTerminal run(FrameCase{c.name, c.kind, "", c.mode, false, CellSymbols::quadrants, 0}, c.size);
         startUp(run.state);
-        ASSERT_EQ(run.display.mode(), mode);
+        ASSERT_EQ(run.display.mode(), c.mode) << c.name;
+        ASSERT_EQ(run.display.pixels().reduced(), c.size.columns == reduced.columns) << c.name;
         run.presentFirstPass();
         ASSERT_TRUE(run.allSent());
         const std::size_t before = run.player.outputSize();
+        int seconds = 0;
         // Passes until the terminal holds a frame up, and a few more.
-        const auto fallBehind = [&run] {
+        const auto fallBehind = [&run, &seconds] {
             run.player.pauseReading();
             int waited = 0;
-            for (int second = 0; second < 5000 && waited < 5; ++second) {
+            for (int second = 0; second < 5000 && waited < 5; ++second, ++seconds) {
                 run.nextSecond();
                 if (run.display.outputPending()) ++waited;
             }
             return waited == 5;
         };
-        ASSERT_TRUE(fallBehind()) << int(kind) << ": the terminal never held a frame up";
+        // The same clock on a terminal that is given the whole picture of the second it has reached.
+        const auto wholeAtThatSecond = [&] {
+            auto whole = std::make_unique<ClockOnTerminal>(FrameCase{c.name, c.kind, "", c.mode}, c.size);
+            whole->clock.advance(std::chrono::seconds(seconds));
+            startUp(whole->state);
+            whole->presentFirstPass();
+            EXPECT_TRUE(whole->allSent()) << c.name;
+            EXPECT_TRUE(std::equal(whole->screen->row(0).data(), whole->screen->row(0).data() + Screen::width * Screen::height,
+                                   run.screen->row(0).data()))
+                << c.name << ": both clocks draw the same screen";
+            TerminalPicture picture = whole->decoded();
+            whole->display.restoreStartMode();
+            return picture;
+        };
+        ASSERT_TRUE(fallBehind()) << c.name << ": the terminal never held a frame up";
         run.player.resumeReading();
         ASSERT_TRUE(run.allSent());
-        EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, mode, playedSize())) << int(kind) << ": once the terminal took the frame";
+        EXPECT_TRUE(showsTheSame(run.decoded(), wholeAtThatSecond(), c.mode)) << c.name << ": once the terminal took the frame";
 
         ASSERT_TRUE(fallBehind());
         run.player.resumeReading();
         run.player.waitQuiet(100ms);  // the terminal has room again, and the display has not looked
         run.nextSecond();
+        ++seconds;
         ASSERT_TRUE(run.allSent());
-        EXPECT_TRUE(showsScreen(run.decoded(), *run.screen, mode, playedSize())) << int(kind) << ": with the next pass";
-        EXPECT_EQ(count(run.player.output().substr(before), "\x1b[2J"), 0u) << int(kind) << ": no whole picture";
+        const TerminalPicture caughtUp = run.decoded();
+        ASSERT_TRUE(caughtUp.problems().empty()) << c.name << ": " << caughtUp.problems().front();
+        EXPECT_TRUE(showsTheSame(caughtUp, wholeAtThatSecond(), c.mode)) << c.name << ": with the next pass";
+        if (!run.display.pixels().reduced()) {
+            EXPECT_TRUE(showsScreen(caughtUp, *run.screen, c.mode, playedSize())) << c.name;
+        }
+        EXPECT_EQ(count(run.player.output().substr(before), "\x1b[2J"), 0u) << c.name << ": no whole picture";
         run.display.restoreStartMode();
     }
 }
