@@ -99,7 +99,7 @@ std::string show(const Screen& picture, bool edits, int columnsOff)
     TextOverPicture text(utf8);
     text.layOut(*layout, size);
     text.rebuild(picture);
-    PictureFrame frame{picture, picture.damage(), *layout, size, text};
+    PictureFrame frame{picture, picture.damage(), picture.text().changes(), *layout, size, text};
     std::string out = "\x1b[?25l\x1b[2J";
     out += kittyDeleteAll;
     writer->wholePicture(out, frame);
