@@ -307,10 +307,13 @@ TEST_P(ReducedFrameTest, AWindowTooSmallShowsTheScreenReduced)
     EXPECT_EQ(characters, 8 + 10) << "the two captions as characters over the picture";
     int differing = 0;
     if (GetParam().kind == TerminalKind::konsole) {
-        // The picture and a patch of whole cells for each change over it, none of them replaced
-        // or resent whole in these eleven seconds.
+        // The picture and patches of whole cells over it, at least one for each change, the
+        // picture neither replaced nor resent whole in these eleven seconds. Konsole keeps one
+        // image a cell, so a patch can take an older one's place: the newest id tells how many
+        // went.
         const auto& images = picture.kittyImages();
-        ASSERT_GE(images.size(), 1u + 8 + 3);
+        ASSERT_GE(images.size(), 2u);
+        EXPECT_GE(images.rbegin()->first, 2 + 8 + 3);
         const auto& base = images.begin()->second;
         EXPECT_EQ(std::make_tuple(base.column, base.row, base.width, base.height), std::make_tuple(9, 0, 490, 368));
         for (auto image = std::next(images.begin()); image != images.end(); ++image) {
