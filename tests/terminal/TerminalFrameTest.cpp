@@ -222,6 +222,12 @@ TEST_P(TextAsCharactersTest, CaptionsAndBannerAreWrittenAsTextWithNoBlockOverThe
         for (int i = 0; i < c.bannerLength; ++i)
             EXPECT_EQ(updates.cell(c.bannerColumn + i, c.size.rows - 1).glyph, " ") << "the banner written again, cell " << i;
     }
+    // kitty's edits and Konsole's patches lie under the text, which stays shown over them: the
+    // time's "12:3", which the second hand crossed, is not written again. Sixel images cover it.
+    if (c.kind == TerminalKind::kitty || c.kind == TerminalKind::konsole) {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(updates.cell(c.timeColumn + i, c.timeRow).glyph, " ") << "the time written again, cell " << i;
+    }
     const std::string time = readTimeText(run.clock.now());
     EXPECT_EQ(time, "12:35:04");
     EXPECT_EQ(textAt(picture, c.timeColumn, c.timeRow, 8, Yellow), time);
