@@ -362,6 +362,36 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReducedFrameTest,
                                            ReducedCase{"sixelLimitedToItsWindow", TerminalKind::sixelWindowLimit, Mode::sixel}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A whole reduced picture writes black spaces over the cells round it and none over those its
+// image covers whole, which the erase before it took any text off: at 80 x 24 of 8 x 16 pixels
+// the 490 x 368 pixels from column 9 cover 61 x 23 cells whole.
+TEST(ReducedWholePictureTest, WritesNoSpaceUnderTheImage)
+{
+    for (const TerminalKind kind : {TerminalKind::kitty, TerminalKind::konsole}) {
+        SCOPED_TRACE(kind == TerminalKind::kitty ? "kitty" : "konsole");
+        ClockOnTerminal run(FrameCase{"reduced", kind, "", Mode::kitty}, {80, 24, 8, 16});
+        const std::size_t firstFrame = runEightPasses(run);
+        const std::string output = run.player.output().substr(0, firstFrame);
+        const std::size_t erase = output.rfind("\x1b[2J");
+        ASSERT_NE(erase, std::string::npos);
+        std::vector<int> spaces(80 * 24, 0);
+        static const std::regex spacesAfterMove("\x1b\\[(\\d+);(\\d+)H( +)");
+        const std::string whole = output.substr(erase);
+        for (auto match = std::sregex_iterator(whole.begin(), whole.end(), spacesAfterMove); match != std::sregex_iterator(); ++match) {
+            const int row = std::stoi((*match)[1]) - 1, column = std::stoi((*match)[2]) - 1;
+            for (int i = 0; i < (*match)[3].length(); ++i) ++spaces[static_cast<std::size_t>(row * 80 + column + i)];
+        }
+        for (int row = 0; row < 24; ++row)
+            for (int column = 0; column < 80; ++column) {
+                const bool hidden = column >= 9 && column < 9 + 61 && row < 23;
+                const int written = spaces[static_cast<std::size_t>(row * 80 + column)];
+                if (hidden) EXPECT_EQ(written, 0) << "a space under the image at " << column << ", " << row;
+                else EXPECT_GE(written, 1) << "no black space at " << column << ", " << row;
+            }
+        run.display.restoreStartMode();
+    }
+}
+
 // The first and last columns the picture covers: every cell of it is drawn on blue or in colour,
 // every cell round it is a black space. The bottom row, the banner's, is left out.
 std::pair<int, int> pictureColumns(const TerminalPicture& picture, const PlayedSize& size)
