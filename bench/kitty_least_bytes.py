@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Bytes per second of the kitty modes against the least their encoding allows.
 
-    bench/kitty_least_bytes.py BUILD/dialclock [--seconds 60] [--modes kitty,konsole] [--size 120x45]
+    bench/kitty_least_bytes.py BUILD/dialclock [OTHER/dialclock ...] [--seconds 60] [--modes kitty,konsole] [--size 120x45]
 
 Runs the program in a pseudo-terminal that answers as kitty (frame edits) or as Konsole (kitty's
 protocol, no frame editing: patches), keeps what it writes after the first whole frame, and
@@ -15,8 +15,15 @@ kitty 0.26.5 needs), in two encodings:
   but IHDR, PLTE, IDAT and IEND;
 - RGB (f=24,o=z): the same rectangle's RGB compressed by zlib at level 9.
 
-Cursor moves that place a patch count as needed; synchronized-output brackets, the cursor sent
-home and everything else count as overhead.
+Cursor moves that place a patch count as needed. Over a reduced picture the time, the date and the
+banner are characters: those that changed in a frame count at their least, priced as
+near_floor.py prices cells (each changed character, a cursor move only where it does not follow
+the one before, the SGR of least total length). Synchronized-output brackets, the cursor sent home
+and everything else count as overhead.
+
+Every 60th frame is the whole picture sent again (a frame that erases the screen), deliberately:
+each binary gets a line over the frames of changes alone and one over all frames, and the whole
+pictures' frame numbers. Several binaries run at the same time, each mode in turn.
 
 How the clock splits a frame's changes into rectangles does not lower the bar: the picture is
 followed on a canvas of the terminal's pixels, and within each frame (up to the cursor home) every
@@ -33,9 +40,11 @@ import os
 import re
 import struct
 import sys
+import threading
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import near_floor  # noqa: E402
 import terminal_figures  # noqa: E402
 
 
@@ -76,7 +85,7 @@ def capture(binary, data_dir, mode, seconds):
     os.write(master, b"q")
     os.waitpid(pid, 0)
     os.close(master)
-    return bytes(after), elapsed
+    return bytes(after), elapsed, seen
 
 
 COMMAND = re.compile(rb"\x1b_G([^;\x1b]*)(?:;([^\x1b]*))?\x1b\\")
@@ -219,18 +228,35 @@ def cheapest_grouping(canvas, placed, alone):
     return least[-1]
 
 
-def price(stream):
-    """(actual bytes, least bytes as PNG, least bytes as RGB) of a captured stream."""
+def price(stream, start=b""):
+    """Each frame of a captured stream (after `start`, what came before it) as (actual bytes,
+    least bytes as PNG, least bytes as RGB, whether it was the whole picture sent again). The
+    characters over the picture that changed count at their least, as near_floor.py prices cells."""
     least = {"png": 0, "rgb": 0}
+    frames, frame_start = [], 0
+    text = near_floor.text_model()
+    for token in near_floor.TOKEN.finditer(start):
+        text.feed(token.groups())
     canvas, cursor = Canvas(), (0, 0)
     keys, payload, move = None, b"", 0
     placed, alone = [], []
 
-    def end_frame():
+    def end_frame(end):
+        nonlocal frame_start
         if len(placed) > 1:
             least["png"] += cheapest_grouping(canvas, placed, alone) - sum(alone)
         placed.clear()
         alone.clear()
+        if stream.startswith(near_floor.SYNCHRONIZED_END, end):
+            end += len(near_floor.SYNCHRONIZED_END)
+        frame = stream[frame_start:end]
+        before = text.snapshot()
+        for token in near_floor.TOKEN.finditer(frame):
+            text.feed(token.groups())
+        characters = near_floor.least_cell_bytes(before, text.snapshot(), home=False)
+        frames.append((len(frame), least["png"] + characters, least["rgb"] + characters, near_floor.whole_picture(frame)))
+        least["png"] = least["rgb"] = 0
+        frame_start = end
 
     for match in TOKEN.finditer(stream):
         if match.group(1) is not None:
@@ -241,7 +267,7 @@ def price(stream):
                     least[form] += move
             continue
         if match.group(3) is None:
-            end_frame()  # the cursor home that ends a frame
+            end_frame(match.end())  # the cursor home that ends a frame
             continue
         control, data = match.group(3), match.group(4) or b""
         fields = dict(pair.split(b"=", 1) for pair in control.split(b",") if b"=" in pair)
@@ -277,8 +303,9 @@ def price(stream):
             for form in least:
                 least[form] += len(match.group(0))  # deletes: as they are
         keys, move = None, 0
-    end_frame()
-    return len(stream), least["png"], least["rgb"]
+    if frame_start < len(stream):
+        end_frame(len(stream))
+    return frames
 
 
 def palette_rows(width, rgb):
@@ -294,7 +321,7 @@ def palette_rows(width, rgb):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("binary")
+    parser.add_argument("binaries", nargs="+")
     parser.add_argument("--data", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data"))
     parser.add_argument("--seconds", type=float, default=60.0)
     parser.add_argument("--modes", default="kitty,konsole")
@@ -302,12 +329,27 @@ def main():
                         help="the terminal's columns x rows: 80x24 reduces the picture")
     args = parser.parse_args()
     terminal_figures.COLUMNS, terminal_figures.ROWS = (int(n) for n in args.size.split("x"))
-    print(f"{'mode':8} {'seconds':>8} {'bytes/s':>9} {'PNG least/s':>12} {'ratio':>6} {'RGB least/s':>12} {'ratio':>6}")
+    width = max(len(binary) for binary in args.binaries)
+    print(f"{'binary':{width}} {'mode':8} {'over':8} {'seconds':>8} {'bytes/s':>9} {'PNG least/s':>12} {'ratio':>6}"
+          f" {'RGB least/s':>12} {'ratio':>6}")
     for mode in args.modes.split(","):
-        stream, elapsed = capture(os.path.abspath(args.binary), args.data, mode, args.seconds)
-        actual, png, rgb = price(stream)
-        print(f"{mode:8} {elapsed:8.1f} {actual / elapsed:9.0f} {png / elapsed:12.0f} {actual / png:6.2f} {rgb / elapsed:12.0f} {actual / rgb:6.2f}")
-
+        # Every binary at the same time, so that each is priced over the same seconds.
+        captured = {}
+        threads = [threading.Thread(target=lambda binary=binary: captured.__setitem__(
+            binary, capture(os.path.abspath(binary), args.data, mode, args.seconds))) for binary in args.binaries]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        for binary in args.binaries:
+            stream, elapsed, start = captured[binary]
+            frames = price(stream, start)
+            for over, chosen in (("changes", [f for f in frames if not f[3]]), ("all", frames)):
+                actual, png, rgb = (sum(f[i] for f in chosen) for i in range(3))
+                print(f"{binary:{width}} {mode:8} {over:8} {elapsed:8.1f} {actual / elapsed:9.0f} {png / elapsed:12.0f}"
+                      f" {actual / max(png, 1):6.2f} {rgb / elapsed:12.0f} {actual / max(rgb, 1):6.2f}")
+            print(f"{binary:{width}} {mode:8} whole pictures at frames {[n for n, f in enumerate(frames) if f[3]] or 'none'}"
+                  f" of {len(frames)}")
 
 if __name__ == "__main__":
     main()

@@ -20,12 +20,16 @@ the kind of terminal it plays. Figures, over the run after a few seconds of sett
   compared with the one before. The least is what an encoder would need for exactly the changed
   cells or pixels and nothing else: for cells, the changed cells in order, a cursor move only
   where a cell does not follow the one written before, each cell as a space, a full or a half
-  block, with the colour changes (SGR) of least total length over the frame, plus the cursor home
-  that ends a frame; for sixel,
+  block (any other character as itself), with the colour changes (SGR) of least total length over
+  the frame, plus the cursor home that ends a frame; for sixel, the characters over the picture
+  that changed, priced the same way (a colour given in 24 bits at its own parameters), and
   each run of cell rows holding changed pixels as one image (or one per cell row, whichever is
   shorter) over the changed columns, with only the changed pixels inked (the rest left as they
   are), only the colours used defined, runs of four or more repeated, plus the cursor moves and
-  the cursor home. Kitty's is not computed ("-").
+  the cursor home. Kitty's is not computed ("-"; bench/kitty_least_bytes.py prices it). Every 60th
+  frame is the whole picture sent again, deliberately: the ratio is given over the frames of
+  changes alone and over all frames ("changes / all"), and a line after the table names the passes
+  that were whole pictures.
 
 With --sizes, every mode of every binary runs at every size side by side, each beside a floor
 that writes that program's own bytes. The sizes are reduced (80 x 24: a reduced picture), 1x
@@ -78,6 +82,7 @@ MODES = {
     "kitty-other": ("xterm-256color", KITTY_REPLIES, b"\x1bP>|Konsole 22.12.3\x1b\\"),
 }
 FRAME_END = b"\x1b[H"
+SYNCHRONIZED_END = b"\x1b[?2026l"
 
 
 def task_schedstat(pid):
@@ -186,11 +191,14 @@ def run_all(runs, seconds):
 TOKEN = re.compile(rb"\x1b\[([0-9;?>$]*)([A-Za-z@`$])|\x1bP(.*?)\x1b\\|\x1b_(.*?)\x1b\\|\x1b.|([^\x1b]+)", re.S)
 
 
-def sgr_colours(params, fg, bg):
+def sgr_colours(params, fg, bg, reset=(7, 0)):
+    """(foreground, background) after an SGR: each an index 0-255, (r, g, b), or what `reset` gives."""
     numbers = [int(p) if p else 0 for p in params.split(";")] if params else [0]
-    for n in numbers:
+    i = 0
+    while i < len(numbers):
+        n = numbers[i]
         if n == 0:
-            fg, bg = 7, 0
+            fg, bg = reset
         elif 30 <= n <= 37:
             fg = n - 30
         elif 90 <= n <= 97:
@@ -199,16 +207,32 @@ def sgr_colours(params, fg, bg):
             bg = n - 40
         elif 100 <= n <= 107:
             bg = n - 100 + 8
+        elif n in (39, 49):
+            fg, bg = (reset[0], bg) if n == 39 else (fg, reset[1])
+        elif n in (38, 48) and i + 1 < len(numbers):
+            if numbers[i + 1] == 5 and i + 2 < len(numbers):
+                colour, i = numbers[i + 2], i + 2
+            elif numbers[i + 1] == 2 and i + 4 < len(numbers):
+                colour, i = tuple(numbers[i + 2:i + 5]), i + 4
+            else:
+                colour = fg if n == 38 else bg
+            fg, bg = (colour, bg) if n == 38 else (fg, colour)
+        i += 1
     return fg, bg
 
 
-class CellModel:
-    """The grid of a 16-colour terminal showing half blocks: each cell as (top, bottom) colours."""
+BLOCKS = {"\u2580": "upper", "\u2584": "lower", "\u2588": "full"}
 
-    def __init__(self):
+
+class CellModel:
+    """The grid of a 16-colour terminal: a half-block cell as its (top, bottom) colours, any other
+    character as (the character, foreground, background). `reset` is what SGR 0 sets."""
+
+    def __init__(self, reset=(7, 0)):
         self.cells = {}
         self.row = self.column = 0
-        self.fg, self.bg = 7, 0
+        self.reset = reset
+        self.fg, self.bg = reset
 
     def feed(self, token):
         csi_params, csi_final, _, _, text = token
@@ -217,32 +241,67 @@ class CellModel:
             self.row = int(parts[0] or 1) - 1 if parts[0] else 0
             self.column = int(parts[1] or 1) - 1 if len(parts) > 1 else 0
         elif csi_final == b"m":
-            self.fg, self.bg = sgr_colours(csi_params.decode(), self.fg, self.bg)
+            self.fg, self.bg = sgr_colours(csi_params.decode(), self.fg, self.bg, self.reset)
         elif csi_final == b"J":
             self.cells = {}
         elif text:
             for char in text.decode("utf-8", "replace"):
-                top, bottom = {"\u2580": (self.fg, self.bg), "\u2584": (self.bg, self.fg),
-                               "\u2588": (self.fg, self.fg)}.get(char, (self.bg, self.bg))
-                self.cells[(self.row, self.column)] = (top, bottom)
+                if char < " ":
+                    continue
+                block = BLOCKS.get(char)
+                if block == "upper":
+                    cell = (self.fg, self.bg)
+                elif block == "lower":
+                    cell = (self.bg, self.fg)
+                elif block == "full":
+                    cell = (self.fg, self.fg)
+                elif char == " ":
+                    cell = (self.bg, self.bg)
+                else:
+                    cell = (char, self.fg, self.bg)
+                self.cells[(self.row, self.column)] = cell
                 self.column += 1
 
     def snapshot(self):
         return dict(self.cells)
 
 
+def colour_code_length(colour, background):
+    """The length of the shortest SGR parameter that sets `colour` (as sgr_colours gives it)."""
+    if isinstance(colour, tuple):
+        return len("38;2;%d;%d;%d" % colour)
+    if colour == "default":
+        return 2
+    if colour < 8:
+        return 2
+    if colour < 16:
+        return 3 if background else 2
+    return len("38;5;%d" % colour)
+
+
 def sgr_cost(fg, bg, want_fg, want_bg):
     codes = []
     if want_fg is not None and want_fg != fg:
-        codes.append(2)
+        codes.append(colour_code_length(want_fg, False))
     if want_bg is not None and want_bg != bg:
-        codes.append(2 if want_bg < 8 else 3)
+        codes.append(colour_code_length(want_bg, True))
     return 0 if not codes else 3 + sum(codes) + len(codes) - 1
 
 
-def least_cell_bytes(before, after):
+def cell_options(cell):
+    """The ways to write a cell of CellModel: (glyph bytes, foreground needed, background needed);
+    None: either will do."""
+    if len(cell) == 3:
+        char, fg, bg = cell
+        return [(len(char.encode()), fg, bg)]
+    top, bottom = cell
+    return [(1, None, top), (3, top, None)] if top == bottom else [(3, top, bottom), (3, bottom, top)]
+
+
+def least_cell_bytes(before, after, home=True):
     """The fewest bytes for the changed cells, in order: the SGR state (foreground, background)
-    carried from cell to cell is chosen by dynamic programming over every state reachable."""
+    carried from cell to cell is chosen by dynamic programming over every state reachable. With
+    `home`, the cursor home that ends a frame is counted when any cell changed."""
     changed = sorted(k for k, v in after.items() if before.get(k) != v)
     if not changed:
         return 0
@@ -252,18 +311,25 @@ def least_cell_bytes(before, after):
         if cursor != (row, column):
             moves += len(f"\x1b[{row + 1};{column + 1}H")
         cursor = (row, column + 1)
-        top, bottom = after[(row, column)]
-        # (glyph bytes, foreground needed, background needed); None: either will do
-        options = [(1, None, top), (3, top, None)] if top == bottom else [(3, top, bottom), (3, bottom, top)]
         next_costs = {}
         for (fg, bg), cost in costs.items():
-            for glyph, want_fg, want_bg in options:
+            for glyph, want_fg, want_bg in cell_options(after[(row, column)]):
                 state = (want_fg if want_fg is not None else fg, want_bg if want_bg is not None else bg)
                 total = cost + sgr_cost(fg, bg, want_fg, want_bg) + glyph
                 if total < next_costs.get(state, 1 << 60):
                     next_costs[state] = total
         costs = next_costs
-    return moves + min(costs.values()) + len(FRAME_END)
+    return moves + min(costs.values()) + (len(FRAME_END) if home else 0)
+
+
+def text_model():
+    """The characters over a picture, whose SGR 0 leaves the terminal's default colours."""
+    return CellModel(reset=("default", "default"))
+
+
+def whole_picture(frame):
+    """Whether a frame is the whole picture sent again: it starts by erasing the screen."""
+    return b"\x1b[2J" in frame
 
 
 class SixelModel:
@@ -382,25 +448,32 @@ def frames_of(chunks):
         while FRAME_END in pending:
             end = pending.index(FRAME_END) + len(FRAME_END)
             # a synchronized-output end right after the home belongs to the same frame
-            if pending[end:end + 8] == b"\x1b[?2026l":
-                end += 8
+            if pending.startswith(SYNCHRONIZED_END, end):
+                end += len(SYNCHRONIZED_END)
             frames.append((when, pending[:end]))
             pending = pending[end:]
     return frames
 
 
 def least_bytes(mode, frames):
-    model = {"cells": CellModel, "sixel": SixelModel}.get(mode)
-    if model is None:
+    """Each frame's least bytes (the changed cells, or the changed pixels and the characters over
+    them that changed) and whether it was the whole picture sent again; None for kitty."""
+    if mode not in ("cells", "sixel"):
         return None
-    model = model()
+    models = [CellModel()] if mode == "cells" else [SixelModel(), text_model()]
     least = []
     for _, frame in frames:
-        before = model.snapshot()
+        before = [model.snapshot() for model in models]
         for token in TOKEN.finditer(frame):
-            model.feed(token.groups())
-        least.append(least_cell_bytes(before, model.snapshot()) if mode == "cells"
-                     else least_sixel_bytes(before, model.snapshot()))
+            for model in models:
+                model.feed(token.groups())
+        if mode == "cells":
+            bytes_ = least_cell_bytes(before[0], models[0].snapshot())
+        else:
+            pixels = least_sixel_bytes(before[0], models[0].snapshot())
+            characters = least_cell_bytes(before[1], models[1].snapshot(), home=False)
+            bytes_ = pixels + characters + (len(FRAME_END) if characters and not pixels else 0)
+        least.append((bytes_, whole_picture(frame)))
     return least
 
 
@@ -414,10 +487,12 @@ def figures(mode, chunks, snapshots):
     arrival = sorted(((when - 0.5) % 1.0) * 1000.0 for when, _ in measured)
     sent = sum(len(frame) for _, frame in measured)
     least = least_bytes(mode, frames)
-    ratio = None
+    ratio = ratio_changes = None
     if least is not None:
         measured_least = least[len(frames) - len(measured):]
-        ratio = sent / max(sum(measured_least), 1)
+        ratio = sent / max(sum(bytes_ for bytes_, _ in measured_least), 1)
+        changes = [(len(frame), bytes_) for (_, frame), (bytes_, whole) in zip(measured, measured_least) if not whole]
+        ratio_changes = sum(n for n, _ in changes) / max(sum(bytes_ for _, bytes_ in changes), 1)
     return {
         "cpu": (last_cpu - first_cpu) / passes / 1000.0,
         "wakeups": (last_runs - first_runs) / seconds,
@@ -425,8 +500,23 @@ def figures(mode, chunks, snapshots):
         "p95": arrival[int(0.95 * (len(arrival) - 1))] if arrival else float("nan"),
         "rate": sent / seconds,
         "ratio": ratio,
+        "ratio_changes": ratio_changes,
+        "wholes": [n for n, (_, whole) in enumerate(measured_least) if whole] if least is not None else [],
         "passes": len(measured),
     }
+
+
+def least_column(row):
+    if row["ratio"] is None:
+        return "-"
+    return f"{row['ratio_changes']:.2f} / {row['ratio']:.2f}"
+
+
+def print_wholes(named_rows):
+    """Which measured passes were the whole picture sent again (left out of "changes")."""
+    for name, row in named_rows:
+        if row["ratio"] is not None:
+            print(f"{name}: whole pictures at passes {row['wholes'] or 'none'} of {row['passes']}")
 
 
 # --- side by side across sizes ------------------------------------------------------------------
@@ -469,16 +559,18 @@ def side_by_side(binaries, modes, sizes, seconds, record_seconds, data_dir, floo
     for program, clock, own_floor in zip(programs, clocks, floors):
         rows[program] = (figures(program[1] if least else "floor", clock.chunks, clock.snapshots),
                          figures("floor", own_floor.chunks, own_floor.snapshots))
-    print("| binary | mode | size | CPU per pass | x 1 x | bytes/s | x least possible | own-bytes floor | x floor | passes |")
+    print("| binary | mode | size | CPU per pass | x 1 x | bytes/s | x least possible, changes / all | own-bytes floor"
+          " | x floor | passes |")
     print("|---|---|---|---|---|---|---|---|---|---|")
     for binary, mode, size in programs:
         clock, own_floor = rows[(binary, mode, size)]
         full = rows.get((binary, mode, "1x"))
         times_full = f"{clock['cpu'] / full[0]['cpu']:.2f}" if full else "-"
-        ratio = f"{clock['ratio']:.2f}" if clock["ratio"] is not None else "-"
+        ratio = least_column(clock)
         print(f"| {binary} | {mode} | {size} {SIZES[size][0]} x {SIZES[size][1]} | {clock['cpu']:.0f} us | {times_full}"
               f" | {clock['rate']:,.0f} | {ratio} | {own_floor['cpu']:.0f} us | {clock['cpu'] / own_floor['cpu']:.2f}"
               f" | {clock['passes']} |")
+    print_wholes([(f"{binary} {mode} {size}", rows[(binary, mode, size)][0]) for binary, mode, size in programs])
 
 
 def main():
@@ -509,14 +601,16 @@ def main():
     results = {run.mode: (run.chunks, run.snapshots) for run in runs}
     table = {mode: figures(mode, *results[mode]) for mode in modes}
     floor_cpu = table["floor"]["cpu"] if "floor" in table else None
-    print(f"| mode | CPU per pass | x floor | wake-ups/s | arrival after x.500, median / p95 | bytes/s | x least possible | passes |")
+    print(f"| mode | CPU per pass | x floor | wake-ups/s | arrival after x.500, median / p95 | bytes/s"
+          f" | x least possible, changes / all | passes |")
     print("|---|---|---|---|---|---|---|---|")
     for mode in modes:
         r = table[mode]
         times = f"{r['cpu'] / floor_cpu:.1f}" if floor_cpu else "-"
-        ratio = f"{r['ratio']:.2f}" if r["ratio"] is not None else "-"
+        ratio = least_column(r)
         print(f"| {mode} | {r['cpu']:.0f} us | {times} | {r['wakeups']:.2f} | {r['median']:.2f} / {r['p95']:.2f} ms"
               f" | {r['rate']:,.0f} | {ratio} | {r['passes']} |")
+    print_wholes([(mode, table[mode]) for mode in modes])
 
 
 if __name__ == "__main__":

@@ -249,7 +249,9 @@ void KittyEncoder::setEditKeys(int x, int y, int imageId)
     appendKey(keys_, "i=", imageId);
     appendKey(keys_, "x=", x);
     appendKey(keys_, "y=", y);
-    keys_ += ",X=1,f=100,q=2";
+    // No composition key: a PNG of palette colours is opaque, so kitty's default blending of an
+    // edit over the frame replaces its pixels as overwriting would.
+    keys_ += ",f=100,q=2";
     continuation_ = "a=f,r=1";
     appendKey(continuation_, "i=", imageId);
     continuation_ += ",q=2";

@@ -61,7 +61,8 @@ void KittyPatchWriter::placePatch(std::string& out, PictureFrame& frame, const R
     if (!covered.empty()) cells = cells.united(covered);
     covered = cells;
     appendCursorMove(out, pixels.column + cells.x, pixels.row + cells.y);
-    frame.text.noteImaged({pixels.column + cells.x, pixels.row + cells.y, cells.width, cells.height});
+    if (!capabilities_.keepsTextOverKittyImages())
+        frame.text.noteImaged({pixels.column + cells.x, pixels.row + cells.y, cells.width, cells.height});
     Rect shown{cells.x * pixels.cellWidth, cells.y * pixels.cellHeight, cells.width * pixels.cellWidth, cells.height * pixels.cellHeight};
     const int id = firstPatchId + images_.patches, z = pictureDepth + 1 + images_.patches;
     if (reduced) {

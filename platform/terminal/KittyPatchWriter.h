@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/terminal/KittyWriter.h"
+#include "platform/terminal/TerminalCapabilities.h"
 
 namespace dialclock {
 
@@ -11,7 +12,10 @@ namespace dialclock {
 // and the pixel offset within it, until so many lie there that the picture is sent anew.
 class KittyPatchWriter final : public KittyWriter {
 public:
-    using KittyWriter::KittyWriter;
+    KittyPatchWriter(KittyImages& images, const TerminalCapabilities& capabilities)
+        : KittyWriter(images), capabilities_(capabilities)
+    {
+    }
 
     std::string cleanup() const override { return kittyDeleteAll; }
     void wholePicture(std::string& out, PictureFrame& frame) override { replacePicture(out, frame); }
@@ -20,6 +24,8 @@ public:
 private:
     // `area` (the picture's pixels) as an image over the picture, widened to whole cells.
     void placePatch(std::string& out, PictureFrame& frame, const Rect& area);
+
+    const TerminalCapabilities& capabilities_;  // the terminal's name may come after the first frame
 };
 
 }  // namespace dialclock

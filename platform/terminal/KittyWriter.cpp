@@ -13,6 +13,10 @@ namespace {
 // as long as about 850 pixels do. Half this would cover a quarter fewer pixels for a ninth more
 // bytes; this covers a few per cent fewer than greedily merged bands did, for no more bytes.
 constexpr int kittyCommandCost = 4096;
+// The same over a reduced picture, in screen pixels: there fewer pixels stand for each one, and
+// the pass is cheap, so bytes decide. Four times the cost sends 15-20 % fewer bytes at 80 x 24
+// (kitty and Konsole); eight and sixteen times send no fewer.
+constexpr int reducedCommandCost = 4 * kittyCommandCost;
 
 }  // namespace
 
@@ -69,7 +73,7 @@ void KittyWriter::replacePicture(std::string& out, PictureFrame& frame)
 std::vector<Rect>& KittyWriter::changedAreas(PictureFrame& frame, const Damage& damage, int band)
 {
     std::vector<Rect>& areas = areas_;
-    cheapestDamageRectangles(damage, band, kittyCommandCost, areas);
+    cheapestDamageRectangles(damage, band, frame.text.reduced() ? reducedCommandCost : kittyCommandCost, areas);
     if (frame.text.reduced()) {
         // From here on the areas are the reduced picture's pixels that changed.
         std::size_t kept = 0;

@@ -23,7 +23,7 @@ PictureChoice choosePicture(const TerminalSize& size, const TerminalCapabilities
 
 PictureWriters::PictureWriters(const TerminalEnvironment& environment, const TerminalCharacterSet& characterSet,
                                const TerminalCapabilities& capabilities)
-    : capabilities_(capabilities), kittyEdits_(kittyImages_), kittyPatches_(kittyImages_), sixel_(capabilities),
+    : capabilities_(capabilities), kittyEdits_(kittyImages_), kittyPatches_(kittyImages_, capabilities), sixel_(capabilities),
       cells_(environment, characterSet, capabilities)
 {
 }

@@ -62,6 +62,9 @@ struct TerminalCapabilities {
     // Sixel pixels that no colour sets keep the pixels of older images beneath them in xterm and
     // foot; mlterm shows its background there instead, so elsewhere every pixel is painted.
     bool keepsPixelsUnderSixels() const { return name.starts_with("XTerm(") || name.starts_with("foot("); }
+    // A kitty image placed under the text leaves the characters on its cells shown in Konsole
+    // (22.12), so they need not be written again over it; elsewhere they are.
+    bool keepsTextOverKittyImages() const { return name.starts_with("Konsole "); }
 };
 
 // Whether 24-bit colour reaches the user, or else the ANSI 16 must be used. COLORTERM describes

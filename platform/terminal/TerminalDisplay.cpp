@@ -1,5 +1,7 @@
 #include "platform/terminal/TerminalDisplay.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -21,15 +23,35 @@ constexpr char terminalGoneKey[] = "\x04";
 // that keeps stale pixels of an old picture beside the new one (mlterm after a resize) loses them.
 // Beyond that area, only on a terminal larger than any useful picture, the erase alone makes the
 // cells black where the terminal erases in the colour set (xterm, kitty, tmux, the Linux console):
-// writing each of them would cost as much as the terminal is large.
-void appendBlackScreen(std::string& out, const Rect& painted)
+// writing each of them would cost as much as the terminal is large. The cells an image of pixels
+// covers whole (`hidden`) are left to the erase: it took any text off them, and the image, every
+// pixel of it painted, is all they show.
+void appendBlackScreen(std::string& out, const Rect& painted, const Rect& hidden)
 {
     out += resetToBlackBackground;
     out += eraseScreen;
+    const int end = painted.x + painted.width;
     for (int row = painted.y; row < painted.y + painted.height; ++row) {
-        appendCursorMove(out, painted.x, row);
-        out.append(static_cast<std::size_t>(painted.width), ' ');
+        const bool crossed = !hidden.empty() && row >= hidden.y && row < hidden.y + hidden.height;
+        const int left = crossed ? std::clamp(hidden.x, painted.x, end) : end;
+        const int right = crossed ? std::clamp(hidden.x + hidden.width, left, end) : end;
+        if (left > painted.x) {
+            appendCursorMove(out, painted.x, row);
+            out.append(static_cast<std::size_t>(left - painted.x), ' ');
+        }
+        if (right < end) {
+            appendCursorMove(out, right, row);
+            out.append(static_cast<std::size_t>(end - right), ' ');
+        }
     }
+}
+
+// The cells a whole reduced picture covers whole, from its corner (as measured on the real kitty,
+// Konsole and xterm); none for cells, nor for a picture at full size or enlarged.
+Rect cellsUnderPixels(PictureMode mode, const PixelLayout& pixels)
+{
+    if ((mode != PictureMode::kitty && mode != PictureMode::sixel) || !pixels.reduced()) return {};
+    return {pixels.column, pixels.row, pixels.width() / pixels.cellWidth, pixels.height() / pixels.cellHeight};
 }
 
 }  // namespace
@@ -116,7 +138,7 @@ void TerminalDisplay::present()
 
 void TerminalDisplay::wholePicture(std::string& out)
 {
-    appendBlackScreen(out, paintedCells_);
+    appendBlackScreen(out, paintedCells_, cellsUnderPixels(mode_, pixels_));
     text_.rebuild(*screen_);
     writers_.clearAwayOtherThan(mode_, out);
     PictureFrame frame{*screen_, screen_->damage(), screen_->text().changes(), pixels_, size_, text_};

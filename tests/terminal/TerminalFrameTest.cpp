@@ -224,6 +224,12 @@ TEST_P(TextAsCharactersTest, CaptionsAndBannerAreWrittenAsTextWithNoBlockOverThe
         for (int i = 0; i < c.bannerLength; ++i)
             EXPECT_EQ(updates.cell(c.bannerColumn + i, c.size.rows - 1).glyph, " ") << "the banner written again, cell " << i;
     }
+    // kitty's edits and Konsole's patches lie under the text, which stays shown over them: the
+    // time's "12:3", which the second hand crossed, is not written again. Sixel images cover it.
+    if (c.kind == TerminalKind::kitty || c.kind == TerminalKind::konsole) {
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(updates.cell(c.timeColumn + i, c.timeRow).glyph, " ") << "the time written again, cell " << i;
+    }
     const std::string time = readTimeText(run.clock.now());
     EXPECT_EQ(time, "12:35:04");
     EXPECT_EQ(textAt(picture, c.timeColumn, c.timeRow, 8, Yellow), time);
@@ -309,10 +315,13 @@ TEST_P(ReducedFrameTest, AWindowTooSmallShowsTheScreenReduced)
     EXPECT_EQ(characters, 8 + 10) << "the two captions as characters over the picture";
     int differing = 0;
     if (GetParam().kind == TerminalKind::konsole) {
-        // The picture and a patch of whole cells for each change over it, none of them replaced
-        // or resent whole in these eleven seconds.
+        // The picture and patches of whole cells over it, at least one for each change, the
+        // picture neither replaced nor resent whole in these eleven seconds. Konsole keeps one
+        // image a cell, so a patch can take an older one's place: the newest id tells how many
+        // went.
         const auto& images = picture.kittyImages();
-        ASSERT_GE(images.size(), 1u + 8 + 3);
+        ASSERT_GE(images.size(), 2u);
+        EXPECT_GE(images.rbegin()->first, 2 + 8 + 3);
         const auto& base = images.begin()->second;
         EXPECT_EQ(std::make_tuple(base.column, base.row, base.width, base.height), std::make_tuple(9, 0, 490, 368));
         for (auto image = std::next(images.begin()); image != images.end(); ++image) {
@@ -354,6 +363,36 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ReducedFrameTest,
                                            ReducedCase{"konsole", TerminalKind::konsole, Mode::kitty},
                                            ReducedCase{"sixelLimitedToItsWindow", TerminalKind::sixelWindowLimit, Mode::sixel}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A whole reduced picture writes black spaces over the cells round it and none over those its
+// image covers whole, which the erase before it took any text off: at 80 x 24 of 8 x 16 pixels
+// the 490 x 368 pixels from column 9 cover 61 x 23 cells whole.
+TEST(ReducedWholePictureTest, WritesNoSpaceUnderTheImage)
+{
+    for (const TerminalKind kind : {TerminalKind::kitty, TerminalKind::konsole}) {
+        SCOPED_TRACE(kind == TerminalKind::kitty ? "kitty" : "konsole");
+        ClockOnTerminal run(FrameCase{"reduced", kind, "", Mode::kitty}, {80, 24, 8, 16});
+        const std::size_t firstFrame = runEightPasses(run);
+        const std::string output = run.player.output().substr(0, firstFrame);
+        const std::size_t erase = output.rfind("\x1b[2J");
+        ASSERT_NE(erase, std::string::npos);
+        std::vector<int> spaces(80 * 24, 0);
+        static const std::regex spacesAfterMove("\x1b\\[(\\d+);(\\d+)H( +)");
+        const std::string whole = output.substr(erase);
+        for (auto match = std::sregex_iterator(whole.begin(), whole.end(), spacesAfterMove); match != std::sregex_iterator(); ++match) {
+            const int row = std::stoi((*match)[1]) - 1, column = std::stoi((*match)[2]) - 1;
+            for (int i = 0; i < (*match)[3].length(); ++i) ++spaces[static_cast<std::size_t>(row * 80 + column + i)];
+        }
+        for (int row = 0; row < 24; ++row)
+            for (int column = 0; column < 80; ++column) {
+                const bool hidden = column >= 9 && column < 9 + 61 && row < 23;
+                const int written = spaces[static_cast<std::size_t>(row * 80 + column)];
+                if (hidden) EXPECT_EQ(written, 0) << "a space under the image at " << column << ", " << row;
+                else EXPECT_GE(written, 1) << "no black space at " << column << ", " << row;
+            }
+        run.display.restoreStartMode();
+    }
+}
 
 // The first and last columns the picture covers: every cell of it is drawn on blue or in colour,
 // every cell round it is a black space. The bottom row, the banner's, is left out.
