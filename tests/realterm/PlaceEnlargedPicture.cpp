@@ -89,9 +89,10 @@ std::string show(const Screen& picture, bool edits, int columnsOff)
     const std::optional<PixelLayout> layout = pixelLayout(size);
     if (!layout || layout->reduced()) return "unplaced: " + measured + ", no enlarged layout";
     KittyImages images;
+    const TerminalCapabilities capabilities;
     std::unique_ptr<KittyWriter> writer;
     if (edits) writer = std::make_unique<KittyEditWriter>(images);
-    else writer = std::make_unique<KittyPatchWriter>(images);
+    else writer = std::make_unique<KittyPatchWriter>(images, capabilities);
     writer->layOut(size, *layout);
     if (!images.enlargement) return "unplaced: " + measured + ", the terminal does not enlarge at scale " + std::to_string(layout->scale);
     images.enlargement->columns += columnsOff;
