@@ -187,7 +187,10 @@ void SixelWriter::appendPatch(std::string& out, const PictureFrame& frame, int f
         appendSixel(out, image.width, image.height, bands);
         return;
     }
-    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    // Every pixel of the patch is written before it is read, and its rows are found by its width:
+    // the buffer only grows, so that a patch larger than the last is not first filled with zeros.
+    if (const std::size_t pixelCount = static_cast<std::size_t>(image.width) * image.height; image.pixels.size() < pixelCount)
+        image.pixels.resize(pixelCount);
     if (reduced && damagedOnly && keepsPixels) {
         // A patch whose pixels are all as sent is left out.
         if (!changedReducedPixels(reduced->image(), left, top)) return;

@@ -34,7 +34,7 @@ private:
     void rememberSentScreen(const PictureFrame& frame);
 
     const TerminalCapabilities& capabilities_;
-    IndexImage image_;                // the patch being made
+    IndexImage image_;                // the patch being made; its buffer may run past its pixels
     std::vector<int> columns_;        // the screen column of each of its columns
     std::vector<ColourIndex> band_;   // six rows of a patch made a band at a time
     std::vector<std::pair<int, int>> painted_;  // the columns [first, end) each row of a patch paints
