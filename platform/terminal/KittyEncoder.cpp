@@ -62,30 +62,53 @@ constexpr std::array<std::uint16_t, 256> makePairColours()
 }
 constexpr std::array<std::uint16_t, 256> pairColours = makePairColours();
 
-// The colours of a row of `width` pixels, as a bit for each: eight at a time, one test where all
-// eight are one colour, as the clock's background mostly is, and four lookups where they are not.
+// The colours of eight pixels, as a bit for each: one test where all eight are one colour, as the
+// clock's background mostly is, and four lookups where they are not.
+unsigned coloursOfEight(std::uint64_t eight, ColourIndex first)
+{
+    if (eight == eightOf(first)) return 1u << (first & 0x0F);
+    const std::uint64_t pairs = pixelPairs(eight);
+    return pairColours[pairs & 0xFF] | pairColours[pairs >> 16 & 0xFF] | pairColours[pairs >> 32 & 0xFF] | pairColours[pairs >> 48 & 0xFF];
+}
+
+// The colours of a row of `width` pixels, as a bit for each, eight at a time.
 unsigned coloursOfRow(const ColourIndex* pixels, int width)
 {
     unsigned colours = 0;
     int x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const std::uint64_t eight = eightPixels(pixels + x);
-        if (eight == eightOf(pixels[x])) {
-            colours |= 1u << (pixels[x] & 0x0F);
-            continue;
-        }
-        const std::uint64_t pairs = pixelPairs(eight);
-        colours |= pairColours[pairs & 0xFF] | pairColours[pairs >> 16 & 0xFF] | pairColours[pairs >> 32 & 0xFF] | pairColours[pairs >> 48 & 0xFF];
-    }
+    for (; x + 8 <= width; x += 8) colours |= coloursOfEight(eightPixels(pixels + x), pixels[x]);
     for (; x < width; ++x) colours |= 1u << (pixels[x] & 0x0F);
     return colours;
+}
+
+// Whether a row of `width` pixels is `before` again, read once: where it is not, the colours of
+// the pixels that differ go into `colours`. Those that agree are `before`'s, whose colours are
+// there already, so `colours` then holds the row's colours as well.
+bool sameRowElseColours(const ColourIndex* pixels, const ColourIndex* before, int width, unsigned& colours)
+{
+    unsigned found = 0;
+    bool same = true;
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const std::uint64_t eight = eightPixels(pixels + x);
+        if (eight == eightPixels(before + x)) continue;
+        same = false;
+        found |= coloursOfEight(eight, pixels[x]);
+    }
+    for (; x < width; ++x) {
+        if (pixels[x] == before[x]) continue;
+        same = false;
+        found |= 1u << (pixels[x] & 0x0F);
+    }
+    colours |= found;
+    return same;
 }
 
 }  // namespace
 
 // The colours of `area` of the rows that start at `pixels`, `stride` apart, as a bit for each; and
 // into runs_, the runs of its rows that repeat the row above (about half the rows of the clock's
-// pieces), each row's colours found once.
+// pieces), each row read once.
 std::uint16_t KittyEncoder::coloursAndRuns(const ColourIndex* pixelRows, std::size_t stride, const Rect& area)
 {
     runs_.clear();
@@ -96,13 +119,14 @@ std::uint16_t KittyEncoder::coloursAndRuns(const ColourIndex* pixelRows, std::si
     const ColourIndex* first = nullptr;  // of the run
     for (int y = area.y; y < area.y + area.height; ++y) {
         const ColourIndex* pixels = pixelRows + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(area.x);
-        if (first && std::memcmp(pixels, first, static_cast<std::size_t>(area.width)) == 0) {
+        if (!first) {
+            colours = coloursOfRow(pixels, area.width);
+        } else if (sameRowElseColours(pixels, first, area.width, colours)) {
             ++runs_.back();
             continue;
         }
         first = pixels;
         runs_.push_back(1);
-        colours |= coloursOfRow(pixels, area.width);
     }
     return static_cast<std::uint16_t>(colours);
 }

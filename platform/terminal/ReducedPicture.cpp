@@ -92,9 +92,20 @@ Rect ReducedPicture::block(int x, int y) const
 
 void ReducedPicture::rebuild(const Screen& screen)
 {
+    // Eight pixels at a time where all eight are one colour, as most of the screen is.
     std::array<int, 16> counts{};
-    for (int y = 0; y < Screen::height; ++y)
-        for (const ColourIndex colour : screen.row(y)) ++counts[colour & 0x0F];
+    for (int y = 0; y < Screen::height; ++y) {
+        const ColourIndex* row = screen.row(y).data();
+        int x = 0;
+        for (; x + 8 <= Screen::width; x += 8) {
+            if (eightPixels(row + x) == eightOf(row[x])) {
+                counts[row[x] & 0x0F] += 8;
+                continue;
+            }
+            for (int i = 0; i < 8; ++i) ++counts[row[x + i] & 0x0F];
+        }
+        for (; x < Screen::width; ++x) ++counts[row[x] & 0x0F];
+    }
     background_ = static_cast<ColourIndex>(std::max_element(counts.begin(), counts.end()) - counts.begin());
     for (int y = 0; y < image_.height; ++y) reduceRow(screen, y, 0, image_.width);
 }

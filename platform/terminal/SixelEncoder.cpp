@@ -132,6 +132,10 @@ private:
         if ((words[0] & words[1] & words[2] & words[3] & words[4] & words[5]) == ~std::uint64_t{0}) return;
         const std::uint64_t top = words[0];
         const std::uint64_t mixed = nonZeroBytes((top ^ words[1]) | (top ^ words[2]) | (top ^ words[3]) | (top ^ words[4]) | (top ^ words[5]));
+        if (mixed == 0 && top == eightOf(static_cast<ColourIndex>(top))) {
+            markEight(static_cast<unsigned>(top) & 0x0F, x, allRows);  // painted: not all six rows were unpainted
+            return;
+        }
         markBytes(top, paintedBytes(top) & ~mixed, x, allRows);
         if (mixed == 0) return;
         for (int r = 0; r < rows; ++r) markBytes(words[static_cast<std::size_t>(r)], paintedBytes(words[static_cast<std::size_t>(r)]) & mixed, x, static_cast<std::uint8_t>(1 << r));
@@ -144,6 +148,21 @@ private:
             // The byte whose top bit is the lowest set, wherever it lies in memory.
             const int shift = std::countr_zero(which) & ~7;
             mark(static_cast<unsigned>(pixels >> shift) & 0x0F, x + static_cast<std::size_t>(pixelOfLowestByte(which)), bits);
+        }
+    }
+
+    // mark() for the eight columns from x at once.
+    void markEight(unsigned colour, std::size_t x, std::uint8_t bits)
+    {
+        std::uint8_t* sixels = sixels_.data() + colour * width_ + x;
+        putEightPixels(sixels, eightPixels(sixels) | eightOf(bits));
+        if ((present_ & (1u << colour)) == 0) {
+            present_ |= 1u << colour;
+            first_[colour] = x;
+            end_[colour] = x + 8;
+        } else {
+            first_[colour] = std::min(first_[colour], x);
+            end_[colour] = std::max(end_[colour], x + 8);
         }
     }
 
@@ -167,6 +186,15 @@ private:
         for (std::size_t x = first; x < end;) {
             const std::uint8_t bits = line[x];
             std::size_t next = x + 1;
+            // Eight at a time along a run, as a whole picture's background makes long ones.
+            for (const std::uint64_t same = eightOf(bits); next + 8 <= end;) {
+                const std::uint64_t eight = eightPixels(line + next);
+                if (eight != same) {
+                    next += static_cast<std::size_t>(firstDifferingPixel(eight, same));
+                    break;
+                }
+                next += 8;
+            }
             while (next < end && line[next] == bits) ++next;
             at = putRun(at, static_cast<char>('?' + bits), static_cast<int>(next - x));
             x = next;

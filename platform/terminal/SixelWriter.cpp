@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 
 #include "platform/terminal/CursorMove.h"
 #include "platform/terminal/DamageRectangles.h"
@@ -104,6 +105,30 @@ private:
     const int left_, top_, width_, endSource_;
 };
 
+// The bands of a patch made whole, each read only over the columns its rows paint.
+class PaintedBands final : public SixelBands {
+public:
+    PaintedBands(const IndexImage& image, const std::vector<std::pair<int, int>>& painted) : image_(image), painted_(painted) {}
+
+    SixelBand band(int top, int count) override
+    {
+        SixelBand band{{}, count, image_.width, 0};
+        for (int r = 0; r < count; ++r) {
+            const auto [first, end] = painted_[static_cast<std::size_t>(top + r)];
+            band.rows[static_cast<std::size_t>(r)] = image_.pixels.data() + static_cast<std::size_t>(top + r) * image_.width;
+            if (first < end) {
+                band.first = std::min(band.first, first);
+                band.end = std::max(band.end, end);
+            }
+        }
+        return band;
+    }
+
+private:
+    const IndexImage& image_;
+    const std::vector<std::pair<int, int>>& painted_;
+};
+
 }  // namespace
 
 Rect SixelWriter::layOut(const TerminalSize& size, const PixelLayout& pixels)
@@ -162,11 +187,20 @@ void SixelWriter::appendPatch(std::string& out, const PictureFrame& frame, int f
         appendSixel(out, image.width, image.height, bands);
         return;
     }
-    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    // Every pixel of the patch is written before it is read, and its rows are found by its width:
+    // the buffer only grows, so that a patch larger than the last is not first filled with zeros.
+    if (const std::size_t pixelCount = static_cast<std::size_t>(image.width) * image.height; image.pixels.size() < pixelCount)
+        image.pixels.resize(pixelCount);
+    if (reduced && damagedOnly && keepsPixels) {
+        // A patch whose pixels are all as sent is left out.
+        if (!changedReducedPixels(reduced->image(), left, top)) return;
+        PaintedBands bands(image, painted_);
+        appendCursorMove(out, pixels.column + firstColumn, pixels.row + firstRow);
+        appendSixel(out, image.width, image.height, bands);
+        return;
+    }
     if (reduced) {
         copyReduced(reduced->image(), left, top);
-        // A patch whose pixels are all as sent is left out.
-        if (damagedOnly && keepsPixels && !leaveUnchangedReducedPixels(reduced->image(), left, top)) return;
     } else {
         copyEnlarged(frame, left, top);
         if (damagedOnly && keepsPixels) leaveUnchangedPixels(frame, left, top);
@@ -262,48 +296,63 @@ void SixelWriter::leaveUnchangedPixels(const PictureFrame& frame, int left, int 
     }
 }
 
-// The same over a reduced picture, whose pixels as sent are kept at its own size: the pixels
-// past its edges are black, as they were sent, and never change. False when none is painted.
-bool SixelWriter::leaveUnchangedReducedPixels(const IndexImage& reduced, int left, int top)
+// The patch over a reduced picture, whose pixels as sent are kept at its own size: each pixel
+// that differs from what was sent, the others `unpainted`, read once and noted as sent. The
+// pixels past the picture's edges are black, as they were sent, and never change. Each row's
+// painted columns go into painted_, so that the bands read only those. False when none is painted.
+bool SixelWriter::changedReducedPixels(const IndexImage& reduced, int left, int top)
 {
     IndexImage& image = image_;
-    bool painted = false;
+    // Room for a patch as tall as any picture: a taller one later allocates nothing.
+    if (painted_.size() < static_cast<std::size_t>(image.height))
+        painted_.resize(std::max(static_cast<std::size_t>(image.height), std::size_t{2} * Screen::height));
+    bool anyPainted = false;
     const int across = std::clamp(reduced.width - left, 0, image.width);
     for (int y = 0; y < image.height; ++y) {
         ColourIndex* line = image.pixels.data() + static_cast<std::size_t>(y) * image.width;
         const int shown = top + y < reduced.height ? across : 0;
-        ColourIndex* sent = sent_.data() + static_cast<std::size_t>(top + y) * reduced.width + left;
+        const std::size_t offset = static_cast<std::size_t>(top + y) * reduced.width + left;
+        const ColourIndex* now = reduced.pixels.data() + offset;
+        ColourIndex* sent = sent_.data() + offset;
+        int first = image.width, end = 0;
         // Eight at a time: unpainted is all ones, so a word's unchanged pixels become it at once.
         int x = 0;
         for (; x + 8 <= shown; x += 8) {
-            const std::uint64_t now = eightPixels(line + x), wasSent = eightPixels(sent + x);
-            if (now == wasSent) {
+            const std::uint64_t shownNow = eightPixels(now + x), wasSent = eightPixels(sent + x);
+            if (shownNow == wasSent) {
                 putEightPixels(line + x, ~std::uint64_t{0});
                 continue;
             }
-            const std::uint64_t changed = differingBytes(now, wasSent);
-            putEightPixels(line + x, (now & changed) | ~changed);
-            putEightPixels(sent + x, now);
-            painted = true;
+            const std::uint64_t changed = differingBytes(shownNow, wasSent);
+            putEightPixels(line + x, (shownNow & changed) | ~changed);
+            putEightPixels(sent + x, shownNow);
+            first = std::min(first, x);
+            end = x + 8;
         }
         for (; x < shown; ++x) {
-            if (line[x] == sent[x]) {
+            if (now[x] == sent[x]) {
                 line[x] = unpainted;
-            } else {
-                sent[x] = line[x];
-                painted = true;
+                continue;
             }
+            line[x] = now[x];
+            sent[x] = now[x];
+            first = std::min(first, x);
+            end = x + 1;
         }
         std::fill(line + shown, line + image.width, unpainted);
+        painted_[static_cast<std::size_t>(y)] = {first, std::max(first, end)};
+        anyPainted = anyPainted || first < end;
     }
-    return painted;
+    return anyPainted;
 }
 
-// The damaged screen pixels as the patches of this pass sent them; a reduced picture's patches
-// note what they send themselves.
+// The damaged screen pixels as the patches of this pass sent them; a reduced picture's patches,
+// and those that paint only the changed pixels, note what they send themselves.
 void SixelWriter::noteDamageSent(const PictureFrame& frame)
 {
     if (sent_.empty() || frame.text.reduced()) return;
+    // At one image pixel a screen pixel, the patches noted what they sent as they went.
+    if (frame.pixels.scale == 1 && capabilities_.keepsPixelsUnderSixels()) return;
     const Screen& screen = frame.screen;
     const Damage& damage = frame.damage;
     for (int y = std::max(0, damage.top()); y <= std::min(Screen::height - 1, damage.bottom()); ++y) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/terminal/IndexImage.h"
@@ -28,14 +29,15 @@ private:
     void copyReduced(const IndexImage& source, int left, int top);
     void copyEnlarged(const PictureFrame& frame, int left, int top);
     void leaveUnchangedPixels(const PictureFrame& frame, int left, int top);
-    bool leaveUnchangedReducedPixels(const IndexImage& reduced, int left, int top);
+    bool changedReducedPixels(const IndexImage& reduced, int left, int top);
     void noteDamageSent(const PictureFrame& frame);
     void rememberSentScreen(const PictureFrame& frame);
 
     const TerminalCapabilities& capabilities_;
-    IndexImage image_;                // the patch being made
+    IndexImage image_;                // the patch being made; its buffer may run past its pixels
     std::vector<int> columns_;        // the screen column of each of its columns
     std::vector<ColourIndex> band_;   // six rows of a patch made a band at a time
+    std::vector<std::pair<int, int>> painted_;  // the columns [first, end) each row of a patch paints
     std::vector<Rect> areas_;         // what changed in this pass
     std::vector<ColourIndex> sent_;   // the screen (or the reduced picture) as the images sent show it; empty when not kept
 };

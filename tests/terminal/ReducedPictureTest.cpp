@@ -119,6 +119,22 @@ TEST(ReducedPictureTest, UpdatesOverRandomDamageMatchEveryBlockReducedOnItsOwn)
     }
 }
 
+// The background is the colour of most pixels, counted one by one, whether they come in whole
+// runs of eight or mixed with others: 281 rows of yellow (179,840 pixels) against 199 rows where
+// seven of every eight are light red (111,440) and the eighth black. At half size the blocks of
+// reduced row 140 hold screen rows 280 (yellow) and 281: with yellow the background they show
+// light red, and were light red taken for it they would show yellow.
+TEST(ReducedPictureTest, TheBackgroundIsTheMostCommonColourPixelByPixel)
+{
+    Screen screen;
+    for (int y = 0; y < Screen::height; ++y)
+        for (int x = 0; x < Screen::width; ++x) screen.setPixel(x, y, y < 281 ? Yellow : x % 8 == 3 ? Black : LightRed);
+    ReducedPicture reduced(320, 240);
+    reduced.rebuild(screen);
+    EXPECT_EQ(reduced.image().at(0, 140), LightRed);
+    EXPECT_EQ(reduced.image().pixels, reducedOneByOne(screen, reduced, Yellow));
+}
+
 // A text's glyphs are blanked wherever they lie: every reduced pixel whose block holds any pixel
 // of the area, and no other. At 490 of 640 columns, reduced column c starts at screen column
 // c * 640 / 490, rounded down: 220 at 287, 221 at 288, 269 at 351, 270 at 352. So x 288 to 351
