@@ -39,7 +39,34 @@ void cellsPass(benchmark::State& state)
 
 BENCHMARK(cellsPass)
     ->ArgsProduct({{200}, {60}, {0, 1, 2}})
+    ->ArgsProduct({{400}, {120}, {0, 1, 2}})
     ->ArgsProduct({{80}, {24}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The whole picture, sent again once a minute.
+void cellsWholePicture(benchmark::State& state)
+{
+    const TerminalSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 8, 16};
+    MemoryPlatform bench;
+    startUp(bench.state);
+    CellRenderer renderer(cellLayout(size, static_cast<CellSymbols>(state.range(2))), size.columns, size.rows, CellColours::ansi16, false);
+    std::string out;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        out.clear();
+        renderer.render(*bench.screen, true, out);
+        bytes += out.size();
+    }
+    state.counters["bytes/pass"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+
+BENCHMARK(cellsWholePicture)
+    ->ArgsProduct({{200}, {60}, {0, 1, 2}})
+    ->ArgsProduct({{400}, {120}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

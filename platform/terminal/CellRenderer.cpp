@@ -175,6 +175,11 @@ CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int te
     // Sub-pixels may share a screen pixel when the layout is larger than the screen.
     coverOf(sourceColumns_, Screen::width, firstColumnOf_, lastColumnOf_);
     coverOf(sourceRows_, Screen::height, firstRowOf_, lastRowOf_);
+    for (const SourceRange& columns : sourceColumns_) {
+        constexpr int word = sizeof(std::uint64_t);
+        const int across = columns.end - columns.first;
+        wordMasks_.push_back(across <= word && columns.first + word <= Screen::width ? firstPixels(across) : 0);
+    }
     for (ColourIndex colour = 0; colour < 16; ++colour) {
         foregroundCodes_[colour] = colourCode(colour, false, colours_, noBrightBackgrounds_);
         backgroundCodes_[colour] = colourCode(colour, true, colours_, noBrightBackgrounds_);
@@ -187,9 +192,23 @@ ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
     const SourceRange columns = sourceColumns_[static_cast<std::size_t>(x)];
     const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
     if (nearText_[static_cast<std::size_t>(y) * layout_.width + x] & nowNearText) return sampleNearText(screen, columns, rows);
-    const ColourIndex first = screen.row(rows.first)[static_cast<std::size_t>(columns.first)];
-    if (coversOneColour(screen, columns, rows, first)) return first;
+    const ColourIndex* pixels = screen.row(rows.first).data() + columns.first;
+    const ColourIndex first = *pixels;
     // Most sub-pixels cover one colour only, which is then the answer; the rest are counted.
+    if (const std::uint64_t mask = wordMasks_[static_cast<std::size_t>(x)]; mask != 0) {
+        const std::uint64_t pattern = eightOf(first);
+        std::uint64_t differences = 0;
+        for (int sy = rows.first; sy < rows.end; ++sy, pixels += Screen::width) differences |= eightPixels(pixels) ^ pattern;
+        if ((differences & mask) == 0) return first;
+    } else if (coversOneColour(screen, columns, rows, first)) {
+        return first;
+    }
+    return sampleMixed(screen, columns, rows, first);
+}
+
+// The pixels up to the first that is not `first` need no counting.
+ColourIndex CellRenderer::sampleMixed(const Screen& screen, const SourceRange& columns, const SourceRange& rows, ColourIndex first)
+{
     int sy = rows.first, sx = columns.first;
     for (; sy < rows.end; ++sy, sx = columns.first) {
         const ColourIndex* row = screen.row(sy).data();
@@ -251,7 +270,9 @@ void CellRenderer::render(const Screen& screen, bool everything, std::string& ou
     if (everything || !placesKnown_ || screen.text().changed()) placeCharacters(screen, everything, out);
     if (everything) {
         const ColumnRange all{0, layout_.width - 1};
+        shownFollowsSamples_ = false;
         for (int row = 0; row < layout_.rows(); ++row) renderRow(screen, row, {all, all, all}, out);
+        shownFollowsSamples_ = true;
     } else {
         renderDamage(screen, out);
         if (coverMoved_) resampleNearText(screen, out);
@@ -387,6 +408,15 @@ bool CellRenderer::inPicture(int terminalColumn, int terminalRow) const
 
 namespace {
 
+// The set bits of a cell's pattern, without a library call where the processor's own count may
+// not be assumed.
+int bitsSet(unsigned pattern)
+{
+    int bits = 0;
+    for (; pattern != 0; pattern &= pattern - 1) ++bits;
+    return bits;
+}
+
 // How many of a cell's sub-pixels show each colour.
 struct CellCounts {
     std::array<std::uint8_t, 16> counts{};
@@ -396,7 +426,6 @@ struct CellCounts {
         ++counts[colour & 0x0F];
         present = static_cast<std::uint16_t>(present | 1u << (colour & 0x0F));
     }
-    int colours() const { return std::popcount(present); }
     // Of the colours present but `except`, the one most (or fewest) sub-pixels show; of equals,
     // the first met in `order`.
     ColourIndex most(const ColourIndex* order, int count, ColourIndex except) const { return pick(order, count, except, true); }
@@ -422,33 +451,46 @@ CellRenderer::Cell CellRenderer::cellOf(int column, int row) const
     const int across = layout_.across(), down = layout_.down();
     std::array<ColourIndex, 6> colours{};
     const int count = across * down;
-    CellCounts counts;
     for (int part = 0; part < count; ++part) {
         const int x = column * across + part % across;
         const int y = row * down + part / across;
-        const ColourIndex colour =
+        colours[static_cast<std::size_t>(part)] =
             x < layout_.width && y < layout_.height ? samples_[static_cast<std::size_t>(y) * layout_.width + x] & 0x0F : ColourIndex{Black};
-        colours[static_cast<std::size_t>(part)] = colour;
-        counts.add(colour);
     }
-    if (counts.colours() == 1) return {colours[0], colours[0], -1, 0};
-    ColourIndex foreground, background;
-    if (counts.colours() == 2) {
-        // Both colours show exactly; of equal shares the first sub-pixel takes the foreground.
-        const ColourIndex first = colours[0];
-        const ColourIndex other = counts.most(colours.data(), count, first);
-        background = counts.counts[other] >= counts.counts[first] ? other : first;
-        foreground = background == first ? other : first;
-        if (noBrightBackgrounds_ && isBright(background) && !isBright(foreground)) std::swap(foreground, background);
-    } else {
-        // The second hand must not vanish where it crosses the dial or another hand.
-        foreground = (counts.present & (1u << LightRed)) ? ColourIndex{LightRed} : counts.fewest(colours.data(), count, 0xFF);
-        background = counts.most(colours.data(), count, foreground);
+    // Most cells show one colour or two, which need no counting.
+    const ColourIndex first = colours[0];
+    ColourIndex other = 0xFF;
+    SubPixelPattern others = 0;  // the sub-pixels not in the first one's colour
+    bool more = false;
+    for (int part = 1; part < count; ++part) {
+        const ColourIndex colour = colours[static_cast<std::size_t>(part)];
+        if (colour == first) continue;
+        others = static_cast<SubPixelPattern>(others | 1u << part);
+        if (other == 0xFF) other = colour;
+        else more = more || colour != other;
     }
+    if (others == 0) return {first, first, -1, 0};
+    if (!more) return twoColourCell(first, other, others, count);
+    CellCounts counts;
+    for (int part = 0; part < count; ++part) counts.add(colours[static_cast<std::size_t>(part)]);
+    // The second hand must not vanish where it crosses the dial or another hand.
+    const ColourIndex foreground = (counts.present & (1u << LightRed)) ? ColourIndex{LightRed} : counts.fewest(colours.data(), count, 0xFF);
+    const ColourIndex background = counts.most(colours.data(), count, foreground);
     SubPixelPattern pattern = 0;
     for (int part = 0; part < count; ++part)
         if (colours[static_cast<std::size_t>(part)] != background) pattern = static_cast<SubPixelPattern>(pattern | 1u << part);
     return {foreground, background, -1, pattern};
+}
+
+// Both colours show exactly; of equal shares the first sub-pixel takes the foreground.
+CellRenderer::Cell CellRenderer::twoColourCell(ColourIndex first, ColourIndex other, SubPixelPattern others, int count) const
+{
+    const int otherCount = bitsSet(others);
+    ColourIndex background = otherCount >= count - otherCount ? other : first;
+    ColourIndex foreground = background == first ? other : first;
+    if (noBrightBackgrounds_ && isBright(background) && !isBright(foreground)) std::swap(foreground, background);
+    const auto wholeCell = static_cast<SubPixelPattern>((1u << count) - 1);
+    return {foreground, background, -1, background == other ? static_cast<SubPixelPattern>(wholeCell & ~others) : others};
 }
 
 // The cells over the sub-pixel columns in `ranges`, each sub-pixel row sampled where its range
@@ -469,14 +511,21 @@ void CellRenderer::renderRow(const Screen& screen, int row, const RowRanges& ran
         const int terminalColumn = layout_.column + column;
         if (terminalColumn >= terminalColumns_) break;
         if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
+        bool changed = !shownFollowsSamples_;
         for (int part = 0; part < down; ++part) {
             const int y = row * down + part;
             if (y >= layout_.height) break;
             const ColumnRange& range = ranges[static_cast<std::size_t>(part)];
-            for (int x = column * across; x < std::min(layout_.width, (column + 1) * across); ++x)
-                if (range.holds(x)) samples_[static_cast<std::size_t>(y) * layout_.width + x] = sample(screen, x, y);
+            for (int x = column * across; x < std::min(layout_.width, (column + 1) * across); ++x) {
+                if (!range.holds(x)) continue;
+                const ColourIndex colour = sample(screen, x, y);
+                ColourIndex& kept = samples_[static_cast<std::size_t>(y) * layout_.width + x];
+                changed = changed || colour != kept;
+                kept = colour;
+            }
         }
-        show(cellOf(column, row), terminalColumn, terminalRow, out);
+        // A cell whose sub-pixels kept their colours shows what it showed.
+        if (changed) show(cellOf(column, row), terminalColumn, terminalRow, out);
     }
 }
 

@@ -89,6 +89,7 @@ private:
     // in the cells round them. The source ranges and the sub-pixels near text are worked out
     // beforehand.
     ColourIndex sample(const Screen& screen, int x, int y) const;
+    static ColourIndex sampleMixed(const Screen& screen, const SourceRange& columns, const SourceRange& rows, ColourIndex first);
     ColourIndex sampleNearText(const Screen& screen, const SourceRange& columns, const SourceRange& rows) const;
     void placeCharacters(const Screen& screen, bool everything, std::string& out);
     void markNearText(const TextLayer& text);
@@ -101,6 +102,8 @@ private:
     Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow);
     // The cell of the picture's column and row, from the sub-pixels as last sampled.
     Cell cellOf(int column, int row) const;
+    // A cell of two colours: `others` marks the sub-pixels not in the first sub-pixel's colour.
+    Cell twoColourCell(ColourIndex first, ColourIndex other, SubPixelPattern others, int count) const;
     void show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out);
     void appendCell(const Cell& cell, std::string& out);
     void setColours(ColourIndex foreground, ColourIndex background, std::string& out);
@@ -126,11 +129,17 @@ private:
     std::vector<std::uint16_t> placedSources_;
     bool placesKnown_ = false;  // whether characters_ and nearText_ follow the text's places
     bool coverMoved_ = false;   // whether the text's cover changed in this pass, after the first
+    // Whether every block cell on the terminal shows cellOf its sub-pixels as last sampled, as it
+    // does after a whole picture, so that a cell none of whose sub-pixels changed is left alone.
+    bool shownFollowsSamples_ = false;
     std::vector<bool> isCharacter_;
     std::vector<ColourIndex> samples_;  // by sub-pixel, row by row: its colour as last sampled
     std::vector<std::uint8_t> nearText_;  // by sub-pixel, row by row: whether it touches a text cell now (1), before the last placement (2)
     std::vector<SourceRange> sourceColumns_;  // the screen pixels under each sub-pixel column
     std::vector<SourceRange> sourceRows_;     // and each sub-pixel row
+    // By sub-pixel column: the bytes of an 8-pixel word from its first pixel that it covers, so that
+    // a row of it is read as one word; 0 where it is wider or the word would leave the screen's row.
+    std::vector<std::uint64_t> wordMasks_;
     std::vector<int> firstColumnOf_;  // by screen column: the first sub-pixel column over it
     std::vector<int> lastColumnOf_;   // and the last
     std::vector<int> firstRowOf_;     // by screen row: the first sub-pixel row over it
