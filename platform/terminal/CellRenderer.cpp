@@ -142,6 +142,15 @@ bool coversOneColour(const Screen& screen, const SourceRange& columns, const Sou
     return differences == 0;
 }
 
+// The bytes of an 8-pixel word from the first column that the columns cover, so that a row of them
+// is read as one word; 0 where they are wider or the word would leave the screen's row.
+std::uint64_t wordMask(const SourceRange& columns)
+{
+    constexpr int word = sizeof(std::uint64_t);
+    const int across = columns.end - columns.first;
+    return across <= word && columns.first + word <= Screen::width ? firstPixels(across) : 0;
+}
+
 // By screen pixel along an axis: the first and the last sub-pixel over it.
 void coverOf(const std::vector<SourceRange>& sources, int length, std::vector<int>& first, std::vector<int>& last)
 {
@@ -175,24 +184,25 @@ CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int te
     // Sub-pixels may share a screen pixel when the layout is larger than the screen.
     coverOf(sourceColumns_, Screen::width, firstColumnOf_, lastColumnOf_);
     coverOf(sourceRows_, Screen::height, firstRowOf_, lastRowOf_);
-    for (const SourceRange& columns : sourceColumns_) {
-        constexpr int word = sizeof(std::uint64_t);
-        const int across = columns.end - columns.first;
-        wordMasks_.push_back(across <= word && columns.first + word <= Screen::width ? firstPixels(across) : 0);
-    }
+    for (const SourceRange& columns : sourceColumns_) wordMasks_.push_back(wordMask(columns));
+    // A cell's pixels: from its first sub-pixel column's first to its last one's end.
+    for (int column = 0; (column + 1) * layout.across() <= layout.width; ++column)
+        cellWordMasks_.push_back(wordMask({sourceColumns_[static_cast<std::size_t>(column * layout.across())].first,
+                                           sourceColumns_[static_cast<std::size_t>((column + 1) * layout.across() - 1)].end}));
+    cellWordMasks_.resize(static_cast<std::size_t>(layout.columns()), 0);
     for (ColourIndex colour = 0; colour < 16; ++colour) {
         foregroundCodes_[colour] = colourCode(colour, false, colours_, noBrightBackgrounds_);
         backgroundCodes_[colour] = colourCode(colour, true, colours_, noBrightBackgrounds_);
     }
 }
 
-ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
+// `pixels` is the first screen row under the sub-pixel's row, `near` its mark.
+ColourIndex CellRenderer::sampleAt(const Screen& screen, int x, const SourceRange& rows, const ColourIndex* pixels,
+                                   std::uint8_t near) const
 {
-    if (y >= layout_.height || x >= layout_.width) return Black;
     const SourceRange columns = sourceColumns_[static_cast<std::size_t>(x)];
-    const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
-    if (nearText_[static_cast<std::size_t>(y) * layout_.width + x] & nowNearText) return sampleNearText(screen, columns, rows);
-    const ColourIndex* pixels = screen.row(rows.first).data() + columns.first;
+    if (near & nowNearText) return sampleNearText(screen, columns, rows);
+    pixels += columns.first;
     const ColourIndex first = *pixels;
     // Most sub-pixels cover one colour only, which is then the answer; the rest are counted.
     if (const std::uint64_t mask = wordMasks_[static_cast<std::size_t>(x)]; mask != 0) {
@@ -204,6 +214,13 @@ ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
         return first;
     }
     return sampleMixed(screen, columns, rows, first);
+}
+
+ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
+{
+    if (y >= layout_.height || x >= layout_.width) return Black;
+    const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
+    return sampleAt(screen, x, rows, screen.row(rows.first).data(), nearText_[static_cast<std::size_t>(y) * layout_.width + x]);
 }
 
 // The pixels up to the first that is not `first` need no counting.
@@ -500,33 +517,74 @@ void CellRenderer::renderRow(const Screen& screen, int row, const RowRanges& ran
     const int terminalRow = layout_.row + row;
     if (terminalRow >= terminalRows_) return;
     const int across = layout_.across(), down = layout_.down();
+    const int parts = std::min(down, layout_.height - row * down);  // the sub-pixel rows inside the picture
     int first = layout_.width, last = -1;
-    for (int part = 0; part < down; ++part) {
+    for (int part = 0; part < parts; ++part) {
         const ColumnRange& range = ranges[static_cast<std::size_t>(part)];
         if (range.first > range.last) continue;
         first = std::min(first, range.first);
         last = std::max(last, range.last);
     }
-    for (int column = first / across; column <= last / across; ++column) {
+    if (first > last) return;
+    // Whether every sub-pixel row of the cells is brought up to date from `first` to `last`.
+    bool sameRanges = parts == down;
+    for (int part = 0; part < parts; ++part)
+        sameRanges = sameRanges && ranges[static_cast<std::size_t>(part)].first == first && ranges[static_cast<std::size_t>(part)].last == last;
+    const int lastColumn = std::min(last / across, terminalColumns_ - 1 - layout_.column);
+    for (int column = first / across; column <= lastColumn; ++column) {
         const int terminalColumn = layout_.column + column;
-        if (terminalColumn >= terminalColumns_) break;
         if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
+        const int left = column * across;
+        const bool wholeCell = sameRanges && first <= left && left + across - 1 <= last && left + across <= layout_.width;
         bool changed = !shownFollowsSamples_;
-        for (int part = 0; part < down; ++part) {
+        if (ColourIndex colour = Black; wholeCell && oneColourCell(screen, column, row, colour)) {
+            for (int part = 0; part < down; ++part)
+                for (int x = left; x < left + across; ++x) {
+                    ColourIndex& kept = samples_[static_cast<std::size_t>(row * down + part) * layout_.width + x];
+                    changed = changed || kept != colour;
+                    kept = colour;
+                }
+            if (changed) show({colour, colour, -1, 0}, terminalColumn, terminalRow, out);
+            continue;
+        }
+        for (int part = 0; part < parts; ++part) {
             const int y = row * down + part;
-            if (y >= layout_.height) break;
             const ColumnRange& range = ranges[static_cast<std::size_t>(part)];
-            for (int x = column * across; x < std::min(layout_.width, (column + 1) * across); ++x) {
-                if (!range.holds(x)) continue;
-                const ColourIndex colour = sample(screen, x, y);
-                ColourIndex& kept = samples_[static_cast<std::size_t>(y) * layout_.width + x];
-                changed = changed || colour != kept;
-                kept = colour;
+            const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
+            const ColourIndex* pixels = screen.row(rows.first).data();
+            for (int x = std::max(left, range.first); x <= std::min({left + across - 1, range.last, layout_.width - 1}); ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * layout_.width + x;
+                const ColourIndex colour = sampleAt(screen, x, rows, pixels, nearText_[at]);
+                changed = changed || colour != samples_[at];
+                samples_[at] = colour;
             }
         }
         // A cell whose sub-pixels kept their colours shows what it showed.
         if (changed) show(cellOf(column, row), terminalColumn, terminalRow, out);
     }
+}
+
+// Whether every screen pixel under the cell is one colour and none of its sub-pixels is or was
+// near text: then each of its sub-pixels shows that colour. A word a pixel row.
+bool CellRenderer::oneColourCell(const Screen& screen, int column, int row, ColourIndex& colour) const
+{
+    const std::uint64_t mask = cellWordMasks_[static_cast<std::size_t>(column)];
+    if (mask == 0) return false;
+    const int across = layout_.across(), down = layout_.down();
+    const std::uint8_t* near = nearText_.data() + static_cast<std::size_t>(row * down) * layout_.width + column * across;
+    unsigned anyNear = 0;
+    for (int part = 0; part < down; ++part, near += layout_.width)
+        for (int x = 0; x < across; ++x) anyNear |= near[x];
+    if (anyNear != 0) return false;
+    const int top = sourceRows_[static_cast<std::size_t>(row * down)].first;
+    const int end = sourceRows_[static_cast<std::size_t>(row * down + down - 1)].end;
+    const ColourIndex* pixels = screen.row(top).data() + sourceColumns_[static_cast<std::size_t>(column * across)].first;
+    const ColourIndex first = *pixels;
+    const std::uint64_t pattern = eightOf(first);
+    std::uint64_t differences = 0;
+    for (int sy = top; sy < end; ++sy, pixels += Screen::width) differences |= eightPixels(pixels) ^ pattern;
+    colour = first;
+    return (differences & mask) == 0;
 }
 
 void CellRenderer::show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out)

@@ -89,6 +89,7 @@ private:
     // in the cells round them. The source ranges and the sub-pixels near text are worked out
     // beforehand.
     ColourIndex sample(const Screen& screen, int x, int y) const;
+    ColourIndex sampleAt(const Screen& screen, int x, const SourceRange& rows, const ColourIndex* pixels, std::uint8_t near) const;
     static ColourIndex sampleMixed(const Screen& screen, const SourceRange& columns, const SourceRange& rows, ColourIndex first);
     ColourIndex sampleNearText(const Screen& screen, const SourceRange& columns, const SourceRange& rows) const;
     void placeCharacters(const Screen& screen, bool everything, std::string& out);
@@ -98,6 +99,7 @@ private:
     void renderDamage(const Screen& screen, std::string& out);
     ColumnRange damagedColumns(const Damage& damage, int y) const;
     void renderRow(const Screen& screen, int row, const RowRanges& ranges, std::string& out);
+    bool oneColourCell(const Screen& screen, int column, int row, ColourIndex& colour) const;
     // Samples every sub-pixel of the cell again.
     Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow);
     // The cell of the picture's column and row, from the sub-pixels as last sampled.
@@ -140,6 +142,7 @@ private:
     // By sub-pixel column: the bytes of an 8-pixel word from its first pixel that it covers, so that
     // a row of it is read as one word; 0 where it is wider or the word would leave the screen's row.
     std::vector<std::uint64_t> wordMasks_;
+    std::vector<std::uint64_t> cellWordMasks_;  // the same for the pixels under each cell column
     std::vector<int> firstColumnOf_;  // by screen column: the first sub-pixel column over it
     std::vector<int> lastColumnOf_;   // and the last
     std::vector<int> firstRowOf_;     // by screen row: the first sub-pixel row over it
