@@ -151,6 +151,14 @@ std::uint64_t wordMask(const SourceRange& columns)
     return across <= word && columns.first + word <= Screen::width ? firstPixels(across) : 0;
 }
 
+// The smallest rectangle holding both, where an empty one adds nothing.
+Rect unitedOf(const Rect& a, const Rect& b)
+{
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return a.united(b);
+}
+
 // By screen pixel along an axis: the first and the last sub-pixel over it.
 void coverOf(const std::vector<SourceRange>& sources, int length, std::vector<int>& first, std::vector<int>& last)
 {
@@ -328,11 +336,13 @@ void CellRenderer::placeCharacters(const Screen& screen, bool everything, std::s
 // their own pixels changed. After the damaged ones, so that these are sent in the usual order.
 void CellRenderer::resampleNearText(const Screen& screen, std::string& out)
 {
+    if (nearArea_.empty()) return;
     const int rows = std::min(layout_.rows(), terminalRows_ - layout_.row);
     const int columns = std::min(layout_.columns(), terminalColumns_ - layout_.column);
     const int across = layout_.across(), down = layout_.down();
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column) {
+    // Only the cells over the sub-pixels that can be marked.
+    for (int row = nearArea_.y / down; row < std::min(rows, (nearArea_.bottom() - 1) / down + 1); ++row)
+        for (int column = nearArea_.x / across; column < std::min(columns, (nearArea_.right() - 1) / across + 1); ++column) {
             bool near = false;
             for (int y = row * down; y < std::min(layout_.height, (row + 1) * down) && !near; ++y)
                 for (int x = column * across; x < std::min(layout_.width, (column + 1) * across) && !near; ++x)
@@ -360,7 +370,12 @@ void CellRenderer::refreshCharacters(const TextLayer& text)
 // and its band's 16 down. What was marked before is kept as the second bit.
 void CellRenderer::markNearText(const TextLayer& text)
 {
-    for (std::uint8_t& near : nearText_) near = static_cast<std::uint8_t>((near & nowNearText) << 1);
+    for (int y = nearArea_.y; y < nearArea_.bottom(); ++y)
+        for (int x = nearArea_.x; x < nearArea_.right(); ++x) {
+            std::uint8_t& near = nearText_[static_cast<std::size_t>(y) * layout_.width + x];
+            near = static_cast<std::uint8_t>((near & nowNearText) << 1);
+        }
+    Rect marked;
     for (int textRow = 0; textRow < TextLayer::rows; ++textRow)
         for (int textColumn = 0; textColumn < TextLayer::columns; ++textColumn) {
             const TextLayer::Cell& cell = text.at(textColumn, textRow);
@@ -369,9 +384,13 @@ void CellRenderer::markNearText(const TextLayer& text)
             const int lastX = lastColumnOf_[static_cast<std::size_t>((textColumn + 1) * TextLayer::cellWidth - 1)];
             const int top = std::max(0, int{cell.pixelRow});
             const int bottom = std::min(Screen::height, cell.pixelRow + TextLayer::cellHeight) - 1;
-            for (int y = firstRowOf_[static_cast<std::size_t>(top)]; y <= lastRowOf_[static_cast<std::size_t>(bottom)]; ++y)
+            const int firstY = firstRowOf_[static_cast<std::size_t>(top)], lastY = lastRowOf_[static_cast<std::size_t>(bottom)];
+            for (int y = firstY; y <= lastY; ++y)
                 for (int x = firstX; x <= lastX; ++x) nearText_[static_cast<std::size_t>(y) * layout_.width + x] |= nowNearText;
+            marked = unitedOf(marked, {firstX, firstY, lastX - firstX + 1, lastY - firstY + 1});
         }
+    nearArea_ = unitedOf(markedArea_, marked);
+    markedArea_ = marked;
 }
 
 // Each sub-pixel is sampled again only where its own screen pixels changed; its cell's other half
@@ -527,7 +546,7 @@ void CellRenderer::renderRow(const Screen& screen, int row, const RowRanges& ran
     }
     if (first > last) return;
     // Whether every sub-pixel row of the cells is brought up to date from `first` to `last`.
-    bool sameRanges = parts == down;
+    bool sameRanges = true;
     for (int part = 0; part < parts; ++part)
         sameRanges = sameRanges && ranges[static_cast<std::size_t>(part)].first == first && ranges[static_cast<std::size_t>(part)].last == last;
     const int lastColumn = std::min(last / across, terminalColumns_ - 1 - layout_.column);
@@ -535,7 +554,10 @@ void CellRenderer::renderRow(const Screen& screen, int row, const RowRanges& ran
         const int terminalColumn = layout_.column + column;
         if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
         const int left = column * across;
-        const bool wholeCell = sameRanges && first <= left && left + across - 1 <= last && left + across <= layout_.width;
+        // A sub-pixel away from text whose pixels did not change keeps its colour, so that a
+        // cell of one colour may be read whole once what is shown follows the samples.
+        const bool wholeCell = parts == down && left + across <= layout_.width &&
+                               (shownFollowsSamples_ || (sameRanges && first <= left && left + across - 1 <= last));
         bool changed = !shownFollowsSamples_;
         if (ColourIndex colour = Black; wholeCell && oneColourCell(screen, column, row, colour)) {
             for (int part = 0; part < down; ++part)

@@ -12,6 +12,7 @@
 #include "platform/terminal/TerminalCharacterSet.h"
 #include "platform/terminal/TextPlacement.h"
 #include "screen/Colour.h"
+#include "screen/Rect.h"
 
 namespace dialclock {
 
@@ -136,6 +137,8 @@ private:
     bool shownFollowsSamples_ = false;
     std::vector<bool> isCharacter_;
     std::vector<ColourIndex> samples_;  // by sub-pixel, row by row: its colour as last sampled
+    Rect markedArea_;  // the sub-pixels marked near text now, in nearText_'s rows and columns
+    Rect nearArea_;    // and those marked now or before: no sub-pixel outside it is marked
     std::vector<std::uint8_t> nearText_;  // by sub-pixel, row by row: whether it touches a text cell now (1), before the last placement (2)
     std::vector<SourceRange> sourceColumns_;  // the screen pixels under each sub-pixel column
     std::vector<SourceRange> sourceRows_;     // and each sub-pixel row
