@@ -529,13 +529,47 @@ CellRenderer::Cell CellRenderer::twoColourCell(ColourIndex first, ColourIndex ot
     return {foreground, background, -1, background == other ? static_cast<SubPixelPattern>(wholeCell & ~others) : others};
 }
 
+// Whether every screen pixel under the cell is one colour and none of its sub-pixels is or was
+// near text: then each of its sub-pixels shows that colour. A word a pixel row.
+template <int across, int down>
+bool CellRenderer::oneColourCell(const Screen& screen, int column, int row, ColourIndex& colour) const
+{
+    const std::uint64_t mask = cellWordMasks_[static_cast<std::size_t>(column)];
+    if (mask == 0) return false;
+    const std::uint8_t* near = nearText_.data() + static_cast<std::size_t>(row * down) * layout_.width + column * across;
+    unsigned anyNear = 0;
+    for (int part = 0; part < down; ++part, near += layout_.width)
+        for (int x = 0; x < across; ++x) anyNear |= near[x];
+    if (anyNear != 0) return false;
+    const int top = sourceRows_[static_cast<std::size_t>(row * down)].first;
+    const int end = sourceRows_[static_cast<std::size_t>(row * down + down - 1)].end;
+    const ColourIndex* pixels = screen.row(top).data() + sourceColumns_[static_cast<std::size_t>(column * across)].first;
+    const ColourIndex first = *pixels;
+    const std::uint64_t pattern = eightOf(first);
+    std::uint64_t differences = 0;
+    for (int sy = top; sy < end; ++sy, pixels += Screen::width) differences |= eightPixels(pixels) ^ pattern;
+    colour = first;
+    return (differences & mask) == 0;
+}
+
 // The cells over the sub-pixel columns in `ranges`, each sub-pixel row sampled where its range
 // holds it. The cell's other sub-pixels show what was last sampled there.
 void CellRenderer::renderRow(const Screen& screen, int row, const RowRanges& ranges, std::string& out)
 {
+    // The shape fixed at compile time: the per-cell loops are a few bytes each.
+    switch (layout_.symbols) {
+    case CellSymbols::halfBlocks: return renderRowOf<1, 2>(screen, row, ranges, out);
+    case CellSymbols::quadrants: return renderRowOf<2, 2>(screen, row, ranges, out);
+    case CellSymbols::sextants: return renderRowOf<2, 3>(screen, row, ranges, out);
+    case CellSymbols::spaces: return renderRowOf<1, 1>(screen, row, ranges, out);
+    }
+}
+
+template <int across, int down>
+void CellRenderer::renderRowOf(const Screen& screen, int row, const RowRanges& ranges, std::string& out)
+{
     const int terminalRow = layout_.row + row;
     if (terminalRow >= terminalRows_) return;
-    const int across = layout_.across(), down = layout_.down();
     const int parts = std::min(down, layout_.height - row * down);  // the sub-pixel rows inside the picture
     int first = layout_.width, last = -1;
     for (int part = 0; part < parts; ++part) {
@@ -559,12 +593,12 @@ void CellRenderer::renderRow(const Screen& screen, int row, const RowRanges& ran
         const bool wholeCell = parts == down && left + across <= layout_.width &&
                                (shownFollowsSamples_ || (sameRanges && first <= left && left + across - 1 <= last));
         bool changed = !shownFollowsSamples_;
-        if (ColourIndex colour = Black; wholeCell && oneColourCell(screen, column, row, colour)) {
-            for (int part = 0; part < down; ++part)
-                for (int x = left; x < left + across; ++x) {
-                    ColourIndex& kept = samples_[static_cast<std::size_t>(row * down + part) * layout_.width + x];
-                    changed = changed || kept != colour;
-                    kept = colour;
+        if (ColourIndex colour = Black; wholeCell && oneColourCell<across, down>(screen, column, row, colour)) {
+            ColourIndex* kept = samples_.data() + static_cast<std::size_t>(row * down) * layout_.width + left;
+            for (int part = 0; part < down; ++part, kept += layout_.width)
+                for (int x = 0; x < across; ++x) {
+                    changed = changed || kept[x] != colour;
+                    kept[x] = colour;
                 }
             if (changed) show({colour, colour, -1, 0}, terminalColumn, terminalRow, out);
             continue;
@@ -584,29 +618,6 @@ void CellRenderer::renderRow(const Screen& screen, int row, const RowRanges& ran
         // A cell whose sub-pixels kept their colours shows what it showed.
         if (changed) show(cellOf(column, row), terminalColumn, terminalRow, out);
     }
-}
-
-// Whether every screen pixel under the cell is one colour and none of its sub-pixels is or was
-// near text: then each of its sub-pixels shows that colour. A word a pixel row.
-bool CellRenderer::oneColourCell(const Screen& screen, int column, int row, ColourIndex& colour) const
-{
-    const std::uint64_t mask = cellWordMasks_[static_cast<std::size_t>(column)];
-    if (mask == 0) return false;
-    const int across = layout_.across(), down = layout_.down();
-    const std::uint8_t* near = nearText_.data() + static_cast<std::size_t>(row * down) * layout_.width + column * across;
-    unsigned anyNear = 0;
-    for (int part = 0; part < down; ++part, near += layout_.width)
-        for (int x = 0; x < across; ++x) anyNear |= near[x];
-    if (anyNear != 0) return false;
-    const int top = sourceRows_[static_cast<std::size_t>(row * down)].first;
-    const int end = sourceRows_[static_cast<std::size_t>(row * down + down - 1)].end;
-    const ColourIndex* pixels = screen.row(top).data() + sourceColumns_[static_cast<std::size_t>(column * across)].first;
-    const ColourIndex first = *pixels;
-    const std::uint64_t pattern = eightOf(first);
-    std::uint64_t differences = 0;
-    for (int sy = top; sy < end; ++sy, pixels += Screen::width) differences |= eightPixels(pixels) ^ pattern;
-    colour = first;
-    return (differences & mask) == 0;
 }
 
 void CellRenderer::show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out)

@@ -100,6 +100,9 @@ private:
     void renderDamage(const Screen& screen, std::string& out);
     ColumnRange damagedColumns(const Damage& damage, int y) const;
     void renderRow(const Screen& screen, int row, const RowRanges& ranges, std::string& out);
+    template <int across, int down>
+    void renderRowOf(const Screen& screen, int row, const RowRanges& ranges, std::string& out);
+    template <int across, int down>
     bool oneColourCell(const Screen& screen, int column, int row, ColourIndex& colour) const;
     // Samples every sub-pixel of the cell again.
     Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow);
