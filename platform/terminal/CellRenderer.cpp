@@ -620,11 +620,8 @@ void CellRenderer::renderRowOf(const Screen& screen, int row, const RowRanges& r
     }
 }
 
-void CellRenderer::show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out)
+void CellRenderer::send(const Cell& cell, int terminalColumn, int terminalRow, std::string& out)
 {
-    Cell& shown = shown_[indexOf(terminalColumn, terminalRow)];
-    if (cell == shown) return;
-    shown = cell;
     if (terminalRow != cursorRow_ || terminalColumn != cursorColumn_)
         appendCursorMove(out, originColumn_ + terminalColumn, originRow_ + terminalRow);
     appendCell(cell, out);

@@ -110,7 +110,15 @@ private:
     Cell cellOf(int column, int row) const;
     // A cell of two colours: `others` marks the sub-pixels not in the first sub-pixel's colour.
     Cell twoColourCell(ColourIndex first, ColourIndex other, SubPixelPattern others, int count) const;
-    void show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out);
+    // Sends the cell where the terminal does not show it already.
+    void show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out)
+    {
+        Cell& shown = shown_[indexOf(terminalColumn, terminalRow)];
+        if (cell == shown) return;
+        shown = cell;
+        send(cell, terminalColumn, terminalRow, out);
+    }
+    void send(const Cell& cell, int terminalColumn, int terminalRow, std::string& out);
     void appendCell(const Cell& cell, std::string& out);
     void setColours(ColourIndex foreground, ColourIndex background, std::string& out);
     void setBackground(ColourIndex background, std::string& out);
