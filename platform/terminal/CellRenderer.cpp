@@ -529,6 +529,38 @@ CellRenderer::Cell CellRenderer::twoColourCell(ColourIndex first, ColourIndex ot
     return {foreground, background, -1, background == other ? static_cast<SubPixelPattern>(wholeCell & ~others) : others};
 }
 
+// Every cell of a row that the picture covers to its foot, each sub-pixel sampled afresh and each
+// cell sent where the terminal does not show it already, as for a whole picture.
+template <int across, int down>
+void CellRenderer::renderWholeRowOf(const Screen& screen, int row, std::string& out)
+{
+    const int terminalRow = layout_.row + row;
+    const int columns = std::min(layout_.columns(), terminalColumns_ - layout_.column);
+    const int wholeColumns = std::min(columns, layout_.width / across);  // the cells no edge of the picture cuts
+    for (int column = 0; column < columns; ++column) {
+        const int terminalColumn = layout_.column + column;
+        if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
+        const int left = column * across;
+        if (ColourIndex colour = Black; column < wholeColumns && oneColourCell<across, down>(screen, column, row, colour)) {
+            ColourIndex* kept = samples_.data() + static_cast<std::size_t>(row * down) * layout_.width + left;
+            for (int part = 0; part < down; ++part, kept += layout_.width)
+                for (int x = 0; x < across; ++x) kept[x] = colour;
+            show({colour, colour, -1, 0}, terminalColumn, terminalRow, out);
+            continue;
+        }
+        for (int part = 0; part < down; ++part) {
+            const int y = row * down + part;
+            const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
+            const ColourIndex* pixels = screen.row(rows.first).data();
+            for (int x = left; x < std::min(left + across, layout_.width); ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * layout_.width + x;
+                samples_[at] = sampleAt(screen, x, rows, pixels, nearText_[at]);
+            }
+        }
+        show(cellOf(column, row), terminalColumn, terminalRow, out);
+    }
+}
+
 // Whether every screen pixel under the cell is one colour and none of its sub-pixels is or was
 // near text: then each of its sub-pixels shows that colour. A word a pixel row.
 template <int across, int down>
@@ -583,6 +615,8 @@ void CellRenderer::renderRowOf(const Screen& screen, int row, const RowRanges& r
     bool sameRanges = true;
     for (int part = 0; part < parts; ++part)
         sameRanges = sameRanges && ranges[static_cast<std::size_t>(part)].first == first && ranges[static_cast<std::size_t>(part)].last == last;
+    if (!shownFollowsSamples_ && sameRanges && parts == down && first == 0 && last == layout_.width - 1)
+        return renderWholeRowOf<across, down>(screen, row, out);
     const int lastColumn = std::min(last / across, terminalColumns_ - 1 - layout_.column);
     for (int column = first / across; column <= lastColumn; ++column) {
         const int terminalColumn = layout_.column + column;

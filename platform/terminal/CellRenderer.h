@@ -103,6 +103,8 @@ private:
     template <int across, int down>
     void renderRowOf(const Screen& screen, int row, const RowRanges& ranges, std::string& out);
     template <int across, int down>
+    void renderWholeRowOf(const Screen& screen, int row, std::string& out);
+    template <int across, int down>
     bool oneColourCell(const Screen& screen, int column, int row, ColourIndex& colour) const;
     // Samples every sub-pixel of the cell again.
     Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow);
@@ -116,7 +118,19 @@ private:
         Cell& shown = shown_[indexOf(terminalColumn, terminalRow)];
         if (cell == shown) return;
         shown = cell;
+        if (continuesSpaces(cell, terminalColumn, terminalRow)) {
+            // The usual cell of a whole picture: a space on the background just set, where the
+            // cursor stands.
+            out += ' ';
+            ++cursorColumn_;
+            return;
+        }
         send(cell, terminalColumn, terminalRow, out);
+    }
+    bool continuesSpaces(const Cell& cell, int terminalColumn, int terminalRow) const
+    {
+        return cell.code < 0 && cell.pattern == 0 && cell.background == background_ && terminalColumn == cursorColumn_ &&
+               terminalRow == cursorRow_ && !(noBrightBackgrounds_ && cell.background >= 8 && layout_.symbols != CellSymbols::spaces);
     }
     void send(const Cell& cell, int terminalColumn, int terminalRow, std::string& out);
     void appendCell(const Cell& cell, std::string& out);
