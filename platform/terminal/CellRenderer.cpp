@@ -198,10 +198,16 @@ CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int te
         cellWordMasks_.push_back(wordMask({sourceColumns_[static_cast<std::size_t>(column * layout.across())].first,
                                            sourceColumns_[static_cast<std::size_t>((column + 1) * layout.across() - 1)].end}));
     cellWordMasks_.resize(static_cast<std::size_t>(layout.columns()), 0);
+    // Every colour change a cell can need, as the whole sequence, worked out once.
+    const auto sequence = [](const std::string& codes) { return std::string(controlSequenceStart) + codes + 'm'; };
     for (ColourIndex colour = 0; colour < 16; ++colour) {
-        foregroundCodes_[colour] = colourCode(colour, false, colours_, noBrightBackgrounds_);
-        backgroundCodes_[colour] = colourCode(colour, true, colours_, noBrightBackgrounds_);
+        foregroundSequences_[colour] = sequence(colourCode(colour, false, colours_, noBrightBackgrounds_));
+        backgroundSequences_[colour] = sequence(colourCode(colour, true, colours_, noBrightBackgrounds_));
     }
+    for (ColourIndex foreground = 0; foreground < 16; ++foreground)
+        for (ColourIndex background = 0; background < 16; ++background)
+            bothSequences_[static_cast<std::size_t>(foreground) * 16 + background] =
+                sequence(colourCode(foreground, false, colours_, noBrightBackgrounds_) + ';' + colourCode(background, true, colours_, noBrightBackgrounds_));
 }
 
 // `pixels` is the first screen row under the sub-pixel's row, `near` its mark.
@@ -690,13 +696,9 @@ void CellRenderer::setColours(ColourIndex foreground, ColourIndex background, st
 {
     const bool newForeground = foreground != foreground_;
     const bool newBackground = background != background_;
-    if (newForeground || newBackground) {
-        out += controlSequenceStart;
-        if (newForeground) out += foregroundCodes_[foreground & 0x0F];
-        if (newForeground && newBackground) out += ';';
-        if (newBackground) out += backgroundCodes_[background & 0x0F];
-        out += 'm';
-    }
+    if (newForeground && newBackground) out += bothSequences_[static_cast<std::size_t>(foreground & 0x0F) * 16 + (background & 0x0F)];
+    else if (newForeground) out += foregroundSequences_[foreground & 0x0F];
+    else if (newBackground) out += backgroundSequences_[background & 0x0F];
     foreground_ = foreground;
     background_ = background;
 }
@@ -704,9 +706,7 @@ void CellRenderer::setColours(ColourIndex foreground, ColourIndex background, st
 void CellRenderer::setBackground(ColourIndex background, std::string& out)
 {
     if (background == background_) return;
-    out += controlSequenceStart;
-    out += backgroundCodes_[background & 0x0F];
-    out += 'm';
+    out += backgroundSequences_[background & 0x0F];
     background_ = background;
 }
 

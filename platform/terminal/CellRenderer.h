@@ -175,8 +175,9 @@ private:
     std::vector<int> lastColumnOf_;   // and the last
     std::vector<int> firstRowOf_;     // by screen row: the first sub-pixel row over it
     std::vector<int> lastRowOf_;      // and the last
-    std::array<std::string, 16> foregroundCodes_;  // colourCode of each colour, worked out once
-    std::array<std::string, 16> backgroundCodes_;
+    std::array<std::string, 16> foregroundSequences_;  // SGR of colourCode for each colour
+    std::array<std::string, 16> backgroundSequences_;
+    std::array<std::string, 256> bothSequences_;  // by foreground * 16 + background: SGR of both codes
     ColourIndex foreground_ = 0xFF;
     ColourIndex background_ = 0xFF;
     int cursorColumn_ = -1;
