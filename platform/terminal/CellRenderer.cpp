@@ -199,15 +199,23 @@ CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int te
                                            sourceColumns_[static_cast<std::size_t>((column + 1) * layout.across() - 1)].end}));
     cellWordMasks_.resize(static_cast<std::size_t>(layout.columns()), 0);
     // Every colour change a cell can need, as the whole sequence, worked out once.
-    const auto sequence = [](const std::string& codes) { return std::string(controlSequenceStart) + codes + 'm'; };
     for (ColourIndex colour = 0; colour < 16; ++colour) {
-        foregroundSequences_[colour] = sequence(colourCode(colour, false, colours_, noBrightBackgrounds_));
-        backgroundSequences_[colour] = sequence(colourCode(colour, true, colours_, noBrightBackgrounds_));
-    }
-    for (ColourIndex foreground = 0; foreground < 16; ++foreground)
+        foregroundSequences_[colour] = colourSequence(colour, 0xFF);
+        backgroundSequences_[colour] = colourSequence(0xFF, colour);
         for (ColourIndex background = 0; background < 16; ++background)
-            bothSequences_[static_cast<std::size_t>(foreground) * 16 + background] =
-                sequence(colourCode(foreground, false, colours_, noBrightBackgrounds_) + ';' + colourCode(background, true, colours_, noBrightBackgrounds_));
+            bothSequences_[static_cast<std::size_t>(colour) * 16 + background] = colourSequence(colour, background);
+    }
+}
+
+// The SGR that sets the foreground, the background or both (0xFF: left as it is).
+std::string CellRenderer::colourSequence(ColourIndex foreground, ColourIndex background) const
+{
+    std::string sequence = controlSequenceStart;
+    if (foreground != 0xFF) appendColourCode(sequence, foreground, false, colours_, noBrightBackgrounds_);
+    if (foreground != 0xFF && background != 0xFF) sequence += ';';
+    if (background != 0xFF) appendColourCode(sequence, background, true, colours_, noBrightBackgrounds_);
+    sequence += 'm';
+    return sequence;
 }
 
 // `pixels` is the first screen row under the sub-pixel's row, `near` its mark.

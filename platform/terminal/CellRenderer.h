@@ -134,6 +134,7 @@ private:
     }
     void send(const Cell& cell, int terminalColumn, int terminalRow, std::string& out);
     void appendCell(const Cell& cell, std::string& out);
+    std::string colourSequence(ColourIndex foreground, ColourIndex background) const;
     void setColours(ColourIndex foreground, ColourIndex background, std::string& out);
     void setBackground(ColourIndex background, std::string& out);
     bool inPicture(int terminalColumn, int terminalRow) const;
