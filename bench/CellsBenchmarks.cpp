@@ -1,6 +1,7 @@
 // What block cells cost the clock each second: the cells brought up to date after one redraw pass
-// (the redraw pass itself left out), in a 200 x 60 terminal of 8 x 16-pixel cells and an 80 x 24
-// one, in half blocks (0), quadrants (1) and sextants (2), with the bytes sent.
+// (the redraw pass itself left out), in terminals of 200 x 60, 400 x 120 and 80 x 24 cells of
+// 8 x 16 pixels, in half blocks (0), quadrants (1) and sextants (2), with the bytes sent; and the
+// whole picture, sent again once a minute.
 #include <string>
 
 #include <benchmark/benchmark.h>
