@@ -1,6 +1,7 @@
 // What block cells cost the clock each second: the cells brought up to date after one redraw pass
-// (the redraw pass itself left out), in a 200 x 60 terminal of 8 x 16-pixel cells and an 80 x 24
-// one, in half blocks (0), quadrants (1) and sextants (2), with the bytes sent.
+// (the redraw pass itself left out), in terminals of 200 x 60, 400 x 120 and 80 x 24 cells of
+// 8 x 16 pixels, in half blocks (0), quadrants (1) and sextants (2), with the bytes sent; and the
+// whole picture, sent again once a minute.
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -39,7 +40,34 @@ void cellsPass(benchmark::State& state)
 
 BENCHMARK(cellsPass)
     ->ArgsProduct({{200}, {60}, {0, 1, 2}})
+    ->ArgsProduct({{400}, {120}, {0, 1, 2}})
     ->ArgsProduct({{80}, {24}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The whole picture, sent again once a minute.
+void cellsWholePicture(benchmark::State& state)
+{
+    const TerminalSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 8, 16};
+    MemoryPlatform bench;
+    startUp(bench.state);
+    CellRenderer renderer(cellLayout(size, static_cast<CellSymbols>(state.range(2))), size.columns, size.rows, CellColours::ansi16, false);
+    std::string out;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        out.clear();
+        renderer.render(*bench.screen, true, out);
+        bytes += out.size();
+    }
+    state.counters["bytes/pass"] = benchmark::Counter(static_cast<double>(bytes) / static_cast<double>(state.iterations()));
+}
+
+BENCHMARK(cellsWholePicture)
+    ->ArgsProduct({{200}, {60}, {0, 1, 2}})
+    ->ArgsProduct({{400}, {120}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -142,6 +142,23 @@ bool coversOneColour(const Screen& screen, const SourceRange& columns, const Sou
     return differences == 0;
 }
 
+// The bytes of an 8-pixel word from the first column that the columns cover, so that a row of them
+// is read as one word; 0 where they are wider or the word would leave the screen's row.
+std::uint64_t wordMask(const SourceRange& columns)
+{
+    constexpr int word = sizeof(std::uint64_t);
+    const int across = columns.end - columns.first;
+    return across <= word && columns.first + word <= Screen::width ? firstPixels(across) : 0;
+}
+
+// The smallest rectangle holding both, where an empty one adds nothing.
+Rect unitedOf(const Rect& a, const Rect& b)
+{
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return a.united(b);
+}
+
 // By screen pixel along an axis: the first and the last sub-pixel over it.
 void coverOf(const std::vector<SourceRange>& sources, int length, std::vector<int>& first, std::vector<int>& last)
 {
@@ -175,21 +192,62 @@ CellRenderer::CellRenderer(const CellLayout& layout, int terminalColumns, int te
     // Sub-pixels may share a screen pixel when the layout is larger than the screen.
     coverOf(sourceColumns_, Screen::width, firstColumnOf_, lastColumnOf_);
     coverOf(sourceRows_, Screen::height, firstRowOf_, lastRowOf_);
+    for (const SourceRange& columns : sourceColumns_) wordMasks_.push_back(wordMask(columns));
+    // A cell's pixels: from its first sub-pixel column's first to its last one's end.
+    for (int column = 0; (column + 1) * layout.across() <= layout.width; ++column)
+        cellWordMasks_.push_back(wordMask({sourceColumns_[static_cast<std::size_t>(column * layout.across())].first,
+                                           sourceColumns_[static_cast<std::size_t>((column + 1) * layout.across() - 1)].end}));
+    cellWordMasks_.resize(static_cast<std::size_t>(layout.columns()), 0);
+    // Every colour change a cell can need, as the whole sequence, worked out once.
     for (ColourIndex colour = 0; colour < 16; ++colour) {
-        foregroundCodes_[colour] = colourCode(colour, false, colours_, noBrightBackgrounds_);
-        backgroundCodes_[colour] = colourCode(colour, true, colours_, noBrightBackgrounds_);
+        foregroundSequences_[colour] = colourSequence(colour, 0xFF);
+        backgroundSequences_[colour] = colourSequence(0xFF, colour);
+        for (ColourIndex background = 0; background < 16; ++background)
+            bothSequences_[static_cast<std::size_t>(colour) * 16 + background] = colourSequence(colour, background);
     }
+}
+
+// The SGR that sets the foreground, the background or both (0xFF: left as it is).
+std::string CellRenderer::colourSequence(ColourIndex foreground, ColourIndex background) const
+{
+    std::string sequence = controlSequenceStart;
+    if (foreground != 0xFF) appendColourCode(sequence, foreground, false, colours_, noBrightBackgrounds_);
+    if (foreground != 0xFF && background != 0xFF) sequence += ';';
+    if (background != 0xFF) appendColourCode(sequence, background, true, colours_, noBrightBackgrounds_);
+    sequence += 'm';
+    return sequence;
+}
+
+// `pixels` is the first screen row under the sub-pixel's row, `near` its mark.
+ColourIndex CellRenderer::sampleAt(const Screen& screen, int x, const SourceRange& rows, const ColourIndex* pixels,
+                                   std::uint8_t near) const
+{
+    const SourceRange columns = sourceColumns_[static_cast<std::size_t>(x)];
+    if (near & nowNearText) return sampleNearText(screen, columns, rows);
+    pixels += columns.first;
+    const ColourIndex first = *pixels;
+    // Most sub-pixels cover one colour only, which is then the answer; the rest are counted.
+    if (const std::uint64_t mask = wordMasks_[static_cast<std::size_t>(x)]; mask != 0) {
+        const std::uint64_t pattern = eightOf(first);
+        std::uint64_t differences = 0;
+        for (int sy = rows.first; sy < rows.end; ++sy, pixels += Screen::width) differences |= eightPixels(pixels) ^ pattern;
+        if ((differences & mask) == 0) return first;
+    } else if (coversOneColour(screen, columns, rows, first)) {
+        return first;
+    }
+    return sampleMixed(screen, columns, rows, first);
 }
 
 ColourIndex CellRenderer::sample(const Screen& screen, int x, int y) const
 {
     if (y >= layout_.height || x >= layout_.width) return Black;
-    const SourceRange columns = sourceColumns_[static_cast<std::size_t>(x)];
     const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
-    if (nearText_[static_cast<std::size_t>(y) * layout_.width + x] & nowNearText) return sampleNearText(screen, columns, rows);
-    const ColourIndex first = screen.row(rows.first)[static_cast<std::size_t>(columns.first)];
-    if (coversOneColour(screen, columns, rows, first)) return first;
-    // Most sub-pixels cover one colour only, which is then the answer; the rest are counted.
+    return sampleAt(screen, x, rows, screen.row(rows.first).data(), nearText_[static_cast<std::size_t>(y) * layout_.width + x]);
+}
+
+// The pixels up to the first that is not `first` need no counting.
+ColourIndex CellRenderer::sampleMixed(const Screen& screen, const SourceRange& columns, const SourceRange& rows, ColourIndex first)
+{
     int sy = rows.first, sx = columns.first;
     for (; sy < rows.end; ++sy, sx = columns.first) {
         const ColourIndex* row = screen.row(sy).data();
@@ -256,7 +314,9 @@ void CellRenderer::render(const Screen& screen, const Damage& damage, TextLayer:
     if (everything || !placesKnown_ || text.text) placeCharacters(screen, text.cover, everything, out);
     if (everything) {
         const ColumnRange all{0, layout_.width - 1};
+        shownFollowsSamples_ = false;
         for (int row = 0; row < layout_.rows(); ++row) renderRow(screen, row, {all, all, all}, out);
+        shownFollowsSamples_ = true;
     } else {
         renderDamage(screen, damage, out);
         if (coverMoved_) resampleNearText(screen, out);
@@ -295,11 +355,13 @@ void CellRenderer::placeCharacters(const Screen& screen, bool coverChanged, bool
 // their own pixels changed. After the damaged ones, so that these are sent in the usual order.
 void CellRenderer::resampleNearText(const Screen& screen, std::string& out)
 {
+    if (nearArea_.empty()) return;
     const int rows = std::min(layout_.rows(), terminalRows_ - layout_.row);
     const int columns = std::min(layout_.columns(), terminalColumns_ - layout_.column);
     const int across = layout_.across(), down = layout_.down();
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column) {
+    // Only the cells over the sub-pixels that can be marked.
+    for (int row = nearArea_.y / down; row < std::min(rows, (nearArea_.bottom() - 1) / down + 1); ++row)
+        for (int column = nearArea_.x / across; column < std::min(columns, (nearArea_.right() - 1) / across + 1); ++column) {
             bool near = false;
             for (int y = row * down; y < std::min(layout_.height, (row + 1) * down) && !near; ++y)
                 for (int x = column * across; x < std::min(layout_.width, (column + 1) * across) && !near; ++x)
@@ -327,7 +389,12 @@ void CellRenderer::refreshCharacters(const TextLayer& text)
 // and its band's 16 down. What was marked before is kept as the second bit.
 void CellRenderer::markNearText(const TextLayer& text)
 {
-    for (std::uint8_t& near : nearText_) near = static_cast<std::uint8_t>((near & nowNearText) << 1);
+    for (int y = nearArea_.y; y < nearArea_.bottom(); ++y)
+        for (int x = nearArea_.x; x < nearArea_.right(); ++x) {
+            std::uint8_t& near = nearText_[static_cast<std::size_t>(y) * layout_.width + x];
+            near = static_cast<std::uint8_t>((near & nowNearText) << 1);
+        }
+    Rect marked;
     for (int textRow = 0; textRow < TextLayer::rows; ++textRow)
         for (int textColumn = 0; textColumn < TextLayer::columns; ++textColumn) {
             const TextLayer::Cell& cell = text.at(textColumn, textRow);
@@ -336,9 +403,13 @@ void CellRenderer::markNearText(const TextLayer& text)
             const int lastX = lastColumnOf_[static_cast<std::size_t>((textColumn + 1) * TextLayer::cellWidth - 1)];
             const int top = std::max(0, int{cell.pixelRow});
             const int bottom = std::min(Screen::height, cell.pixelRow + TextLayer::cellHeight) - 1;
-            for (int y = firstRowOf_[static_cast<std::size_t>(top)]; y <= lastRowOf_[static_cast<std::size_t>(bottom)]; ++y)
+            const int firstY = firstRowOf_[static_cast<std::size_t>(top)], lastY = lastRowOf_[static_cast<std::size_t>(bottom)];
+            for (int y = firstY; y <= lastY; ++y)
                 for (int x = firstX; x <= lastX; ++x) nearText_[static_cast<std::size_t>(y) * layout_.width + x] |= nowNearText;
+            marked = unitedOf(marked, {firstX, firstY, lastX - firstX + 1, lastY - firstY + 1});
         }
+    nearArea_ = unitedOf(markedArea_, marked);
+    markedArea_ = marked;
 }
 
 // Each sub-pixel is sampled again only where its own screen pixels changed; its cell's other half
@@ -391,6 +462,15 @@ bool CellRenderer::inPicture(int terminalColumn, int terminalRow) const
 
 namespace {
 
+// The set bits of a cell's pattern, without a library call where the processor's own count may
+// not be assumed.
+int bitsSet(unsigned pattern)
+{
+    int bits = 0;
+    for (; pattern != 0; pattern &= pattern - 1) ++bits;
+    return bits;
+}
+
 // How many of a cell's sub-pixels show each colour.
 struct CellCounts {
     std::array<std::uint8_t, 16> counts{};
@@ -400,7 +480,6 @@ struct CellCounts {
         ++counts[colour & 0x0F];
         present = static_cast<std::uint16_t>(present | 1u << (colour & 0x0F));
     }
-    int colours() const { return std::popcount(present); }
     // Of the colours present but `except`, the one most (or fewest) sub-pixels show; of equals,
     // the first met in `order`.
     ColourIndex most(const ColourIndex* order, int count, ColourIndex except) const { return pick(order, count, except, true); }
@@ -426,69 +505,175 @@ CellRenderer::Cell CellRenderer::cellOf(int column, int row) const
     const int across = layout_.across(), down = layout_.down();
     std::array<ColourIndex, 6> colours{};
     const int count = across * down;
-    CellCounts counts;
     for (int part = 0; part < count; ++part) {
         const int x = column * across + part % across;
         const int y = row * down + part / across;
-        const ColourIndex colour =
+        colours[static_cast<std::size_t>(part)] =
             x < layout_.width && y < layout_.height ? samples_[static_cast<std::size_t>(y) * layout_.width + x] & 0x0F : ColourIndex{Black};
-        colours[static_cast<std::size_t>(part)] = colour;
-        counts.add(colour);
     }
-    if (counts.colours() == 1) return {colours[0], colours[0], -1, 0};
-    ColourIndex foreground, background;
-    if (counts.colours() == 2) {
-        // Both colours show exactly; of equal shares the first sub-pixel takes the foreground.
-        const ColourIndex first = colours[0];
-        const ColourIndex other = counts.most(colours.data(), count, first);
-        background = counts.counts[other] >= counts.counts[first] ? other : first;
-        foreground = background == first ? other : first;
-        if (noBrightBackgrounds_ && isBright(background) && !isBright(foreground)) std::swap(foreground, background);
-    } else {
-        // The second hand must not vanish where it crosses the dial or another hand.
-        foreground = (counts.present & (1u << LightRed)) ? ColourIndex{LightRed} : counts.fewest(colours.data(), count, 0xFF);
-        background = counts.most(colours.data(), count, foreground);
+    // Most cells show one colour or two, which need no counting.
+    const ColourIndex first = colours[0];
+    ColourIndex other = 0xFF;
+    SubPixelPattern others = 0;  // the sub-pixels not in the first one's colour
+    bool more = false;
+    for (int part = 1; part < count; ++part) {
+        const ColourIndex colour = colours[static_cast<std::size_t>(part)];
+        if (colour == first) continue;
+        others = static_cast<SubPixelPattern>(others | 1u << part);
+        if (other == 0xFF) other = colour;
+        else more = more || colour != other;
     }
+    if (others == 0) return {first, first, -1, 0};
+    if (!more) return twoColourCell(first, other, others, count);
+    CellCounts counts;
+    for (int part = 0; part < count; ++part) counts.add(colours[static_cast<std::size_t>(part)]);
+    // The second hand must not vanish where it crosses the dial or another hand.
+    const ColourIndex foreground = (counts.present & (1u << LightRed)) ? ColourIndex{LightRed} : counts.fewest(colours.data(), count, 0xFF);
+    const ColourIndex background = counts.most(colours.data(), count, foreground);
     SubPixelPattern pattern = 0;
     for (int part = 0; part < count; ++part)
         if (colours[static_cast<std::size_t>(part)] != background) pattern = static_cast<SubPixelPattern>(pattern | 1u << part);
     return {foreground, background, -1, pattern};
 }
 
-// The cells over the sub-pixel columns in `ranges`, each sub-pixel row sampled where its range
-// holds it. The cell's other sub-pixels show what was last sampled there.
-void CellRenderer::renderRow(const Screen& screen, int row, const RowRanges& ranges, std::string& out)
+// Both colours show exactly; of equal shares the first sub-pixel takes the foreground.
+CellRenderer::Cell CellRenderer::twoColourCell(ColourIndex first, ColourIndex other, SubPixelPattern others, int count) const
+{
+    const int otherCount = bitsSet(others);
+    ColourIndex background = otherCount >= count - otherCount ? other : first;
+    ColourIndex foreground = background == first ? other : first;
+    if (noBrightBackgrounds_ && isBright(background) && !isBright(foreground)) std::swap(foreground, background);
+    const auto wholeCell = static_cast<SubPixelPattern>((1u << count) - 1);
+    return {foreground, background, -1, background == other ? static_cast<SubPixelPattern>(wholeCell & ~others) : others};
+}
+
+// Every cell of a row that the picture covers to its foot, each sub-pixel sampled afresh and each
+// cell sent where the terminal does not show it already, as for a whole picture.
+template <int across, int down>
+void CellRenderer::renderWholeRowOf(const Screen& screen, int row, std::string& out)
 {
     const int terminalRow = layout_.row + row;
-    if (terminalRow >= terminalRows_) return;
-    const int across = layout_.across(), down = layout_.down();
-    int first = layout_.width, last = -1;
-    for (int part = 0; part < down; ++part) {
-        const ColumnRange& range = ranges[static_cast<std::size_t>(part)];
-        if (range.first > range.last) continue;
-        first = std::min(first, range.first);
-        last = std::max(last, range.last);
-    }
-    for (int column = first / across; column <= last / across; ++column) {
+    const int columns = std::min(layout_.columns(), terminalColumns_ - layout_.column);
+    const int wholeColumns = std::min(columns, layout_.width / across);  // the cells no edge of the picture cuts
+    for (int column = 0; column < columns; ++column) {
         const int terminalColumn = layout_.column + column;
-        if (terminalColumn >= terminalColumns_) break;
         if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
+        const int left = column * across;
+        if (ColourIndex colour = Black; column < wholeColumns && oneColourCell<across, down>(screen, column, row, colour)) {
+            ColourIndex* kept = samples_.data() + static_cast<std::size_t>(row * down) * layout_.width + left;
+            for (int part = 0; part < down; ++part, kept += layout_.width)
+                for (int x = 0; x < across; ++x) kept[x] = colour;
+            show({colour, colour, -1, 0}, terminalColumn, terminalRow, out);
+            continue;
+        }
         for (int part = 0; part < down; ++part) {
             const int y = row * down + part;
-            if (y >= layout_.height) break;
-            const ColumnRange& range = ranges[static_cast<std::size_t>(part)];
-            for (int x = column * across; x < std::min(layout_.width, (column + 1) * across); ++x)
-                if (range.holds(x)) samples_[static_cast<std::size_t>(y) * layout_.width + x] = sample(screen, x, y);
+            const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
+            const ColourIndex* pixels = screen.row(rows.first).data();
+            for (int x = left; x < std::min(left + across, layout_.width); ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * layout_.width + x;
+                samples_[at] = sampleAt(screen, x, rows, pixels, nearText_[at]);
+            }
         }
         show(cellOf(column, row), terminalColumn, terminalRow, out);
     }
 }
 
-void CellRenderer::show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out)
+// Whether every screen pixel under the cell is one colour and none of its sub-pixels is or was
+// near text: then each of its sub-pixels shows that colour. A word a pixel row.
+template <int across, int down>
+bool CellRenderer::oneColourCell(const Screen& screen, int column, int row, ColourIndex& colour) const
 {
-    Cell& shown = shown_[indexOf(terminalColumn, terminalRow)];
-    if (cell == shown) return;
-    shown = cell;
+    const std::uint64_t mask = cellWordMasks_[static_cast<std::size_t>(column)];
+    if (mask == 0) return false;
+    const std::uint8_t* near = nearText_.data() + static_cast<std::size_t>(row * down) * layout_.width + column * across;
+    unsigned anyNear = 0;
+    for (int part = 0; part < down; ++part, near += layout_.width)
+        for (int x = 0; x < across; ++x) anyNear |= near[x];
+    if (anyNear != 0) return false;
+    const int top = sourceRows_[static_cast<std::size_t>(row * down)].first;
+    const int end = sourceRows_[static_cast<std::size_t>(row * down + down - 1)].end;
+    const ColourIndex* pixels = screen.row(top).data() + sourceColumns_[static_cast<std::size_t>(column * across)].first;
+    const ColourIndex first = *pixels;
+    const std::uint64_t pattern = eightOf(first);
+    std::uint64_t differences = 0;
+    for (int sy = top; sy < end; ++sy, pixels += Screen::width) differences |= eightPixels(pixels) ^ pattern;
+    colour = first;
+    return (differences & mask) == 0;
+}
+
+// The cells over the sub-pixel columns in `ranges`, each sub-pixel row sampled where its range
+// holds it. The cell's other sub-pixels show what was last sampled there.
+void CellRenderer::renderRow(const Screen& screen, int row, const RowRanges& ranges, std::string& out)
+{
+    // The shape fixed at compile time: the per-cell loops are a few bytes each.
+    switch (layout_.symbols) {
+    case CellSymbols::halfBlocks: return renderRowOf<1, 2>(screen, row, ranges, out);
+    case CellSymbols::quadrants: return renderRowOf<2, 2>(screen, row, ranges, out);
+    case CellSymbols::sextants: return renderRowOf<2, 3>(screen, row, ranges, out);
+    case CellSymbols::spaces: return renderRowOf<1, 1>(screen, row, ranges, out);
+    }
+}
+
+template <int across, int down>
+void CellRenderer::renderRowOf(const Screen& screen, int row, const RowRanges& ranges, std::string& out)
+{
+    const int terminalRow = layout_.row + row;
+    if (terminalRow >= terminalRows_) return;
+    const int parts = std::min(down, layout_.height - row * down);  // the sub-pixel rows inside the picture
+    int first = layout_.width, last = -1;
+    for (int part = 0; part < parts; ++part) {
+        const ColumnRange& range = ranges[static_cast<std::size_t>(part)];
+        if (range.first > range.last) continue;
+        first = std::min(first, range.first);
+        last = std::max(last, range.last);
+    }
+    if (first > last) return;
+    // Whether every sub-pixel row of the cells is brought up to date from `first` to `last`.
+    bool sameRanges = true;
+    for (int part = 0; part < parts; ++part)
+        sameRanges = sameRanges && ranges[static_cast<std::size_t>(part)].first == first && ranges[static_cast<std::size_t>(part)].last == last;
+    if (!shownFollowsSamples_ && sameRanges && parts == down && first == 0 && last == layout_.width - 1)
+        return renderWholeRowOf<across, down>(screen, row, out);
+    const int lastColumn = std::min(last / across, terminalColumns_ - 1 - layout_.column);
+    for (int column = first / across; column <= lastColumn; ++column) {
+        const int terminalColumn = layout_.column + column;
+        if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
+        const int left = column * across;
+        // A sub-pixel away from text whose pixels did not change keeps its colour, so that a
+        // cell of one colour may be read whole once what is shown follows the samples.
+        const bool wholeCell = parts == down && left + across <= layout_.width &&
+                               (shownFollowsSamples_ || (sameRanges && first <= left && left + across - 1 <= last));
+        bool changed = !shownFollowsSamples_;
+        if (ColourIndex colour = Black; wholeCell && oneColourCell<across, down>(screen, column, row, colour)) {
+            ColourIndex* kept = samples_.data() + static_cast<std::size_t>(row * down) * layout_.width + left;
+            for (int part = 0; part < down; ++part, kept += layout_.width)
+                for (int x = 0; x < across; ++x) {
+                    changed = changed || kept[x] != colour;
+                    kept[x] = colour;
+                }
+            if (changed) show({colour, colour, -1, 0}, terminalColumn, terminalRow, out);
+            continue;
+        }
+        for (int part = 0; part < parts; ++part) {
+            const int y = row * down + part;
+            const ColumnRange& range = ranges[static_cast<std::size_t>(part)];
+            const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
+            const ColourIndex* pixels = screen.row(rows.first).data();
+            for (int x = std::max(left, range.first); x <= std::min({left + across - 1, range.last, layout_.width - 1}); ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * layout_.width + x;
+                const ColourIndex colour = sampleAt(screen, x, rows, pixels, nearText_[at]);
+                changed = changed || colour != samples_[at];
+                samples_[at] = colour;
+            }
+        }
+        // A cell whose sub-pixels kept their colours shows what it showed.
+        if (changed) show(cellOf(column, row), terminalColumn, terminalRow, out);
+    }
+}
+
+void CellRenderer::send(const Cell& cell, int terminalColumn, int terminalRow, std::string& out)
+{
     if (terminalRow != cursorRow_ || terminalColumn != cursorColumn_)
         appendCursorMove(out, originColumn_ + terminalColumn, originRow_ + terminalRow);
     appendCell(cell, out);
@@ -523,13 +708,9 @@ void CellRenderer::setColours(ColourIndex foreground, ColourIndex background, st
 {
     const bool newForeground = foreground != foreground_;
     const bool newBackground = background != background_;
-    if (newForeground || newBackground) {
-        out += controlSequenceStart;
-        if (newForeground) out += foregroundCodes_[foreground & 0x0F];
-        if (newForeground && newBackground) out += ';';
-        if (newBackground) out += backgroundCodes_[background & 0x0F];
-        out += 'm';
-    }
+    if (newForeground && newBackground) out += bothSequences_[static_cast<std::size_t>(foreground & 0x0F) * 16 + (background & 0x0F)];
+    else if (newForeground) out += foregroundSequences_[foreground & 0x0F];
+    else if (newBackground) out += backgroundSequences_[background & 0x0F];
     foreground_ = foreground;
     background_ = background;
 }
@@ -537,9 +718,7 @@ void CellRenderer::setColours(ColourIndex foreground, ColourIndex background, st
 void CellRenderer::setBackground(ColourIndex background, std::string& out)
 {
     if (background == background_) return;
-    out += controlSequenceStart;
-    out += backgroundCodes_[background & 0x0F];
-    out += 'm';
+    out += backgroundSequences_[background & 0x0F];
     background_ = background;
 }
 

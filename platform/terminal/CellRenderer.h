@@ -12,6 +12,7 @@
 #include "platform/terminal/TerminalCharacterSet.h"
 #include "platform/terminal/TextPlacement.h"
 #include "screen/Colour.h"
+#include "screen/Rect.h"
 #include "screen/TextLayer.h"
 
 namespace dialclock {
@@ -92,6 +93,8 @@ private:
     // in the cells round them. The source ranges and the sub-pixels near text are worked out
     // beforehand.
     ColourIndex sample(const Screen& screen, int x, int y) const;
+    ColourIndex sampleAt(const Screen& screen, int x, const SourceRange& rows, const ColourIndex* pixels, std::uint8_t near) const;
+    static ColourIndex sampleMixed(const Screen& screen, const SourceRange& columns, const SourceRange& rows, ColourIndex first);
     ColourIndex sampleNearText(const Screen& screen, const SourceRange& columns, const SourceRange& rows) const;
     void placeCharacters(const Screen& screen, bool coverChanged, bool everything, std::string& out);
     void markNearText(const TextLayer& text);
@@ -100,12 +103,41 @@ private:
     void renderDamage(const Screen& screen, const Damage& damage, std::string& out);
     ColumnRange damagedColumns(const Damage& damage, int y) const;
     void renderRow(const Screen& screen, int row, const RowRanges& ranges, std::string& out);
+    template <int across, int down>
+    void renderRowOf(const Screen& screen, int row, const RowRanges& ranges, std::string& out);
+    template <int across, int down>
+    void renderWholeRowOf(const Screen& screen, int row, std::string& out);
+    template <int across, int down>
+    bool oneColourCell(const Screen& screen, int column, int row, ColourIndex& colour) const;
     // Samples every sub-pixel of the cell again.
     Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow);
     // The cell of the picture's column and row, from the sub-pixels as last sampled.
     Cell cellOf(int column, int row) const;
-    void show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out);
+    // A cell of two colours: `others` marks the sub-pixels not in the first sub-pixel's colour.
+    Cell twoColourCell(ColourIndex first, ColourIndex other, SubPixelPattern others, int count) const;
+    // Sends the cell where the terminal does not show it already.
+    void show(const Cell& cell, int terminalColumn, int terminalRow, std::string& out)
+    {
+        Cell& shown = shown_[indexOf(terminalColumn, terminalRow)];
+        if (cell == shown) return;
+        shown = cell;
+        if (continuesSpaces(cell, terminalColumn, terminalRow)) {
+            // The usual cell of a whole picture: a space on the background just set, where the
+            // cursor stands.
+            out += ' ';
+            ++cursorColumn_;
+            return;
+        }
+        send(cell, terminalColumn, terminalRow, out);
+    }
+    bool continuesSpaces(const Cell& cell, int terminalColumn, int terminalRow) const
+    {
+        return cell.code < 0 && cell.pattern == 0 && cell.background == background_ && terminalColumn == cursorColumn_ &&
+               terminalRow == cursorRow_ && !(noBrightBackgrounds_ && cell.background >= 8 && layout_.symbols != CellSymbols::spaces);
+    }
+    void send(const Cell& cell, int terminalColumn, int terminalRow, std::string& out);
     void appendCell(const Cell& cell, std::string& out);
+    std::string colourSequence(ColourIndex foreground, ColourIndex background) const;
     void setColours(ColourIndex foreground, ColourIndex background, std::string& out);
     void setBackground(ColourIndex background, std::string& out);
     bool inPicture(int terminalColumn, int terminalRow) const;
@@ -129,17 +161,27 @@ private:
     std::vector<std::uint16_t> placedSources_;
     bool placesKnown_ = false;  // whether characters_ and nearText_ follow the text's places
     bool coverMoved_ = false;   // whether the text's cover changed in this pass, after the first
+    // Whether every block cell on the terminal shows cellOf its sub-pixels as last sampled, as it
+    // does after a whole picture, so that a cell none of whose sub-pixels changed is left alone.
+    bool shownFollowsSamples_ = false;
     std::vector<bool> isCharacter_;
     std::vector<ColourIndex> samples_;  // by sub-pixel, row by row: its colour as last sampled
+    Rect markedArea_;  // the sub-pixels marked near text now, in nearText_'s rows and columns
+    Rect nearArea_;    // and those marked now or before: no sub-pixel outside it is marked
     std::vector<std::uint8_t> nearText_;  // by sub-pixel, row by row: whether it touches a text cell now (1), before the last placement (2)
     std::vector<SourceRange> sourceColumns_;  // the screen pixels under each sub-pixel column
     std::vector<SourceRange> sourceRows_;     // and each sub-pixel row
+    // By sub-pixel column: the bytes of an 8-pixel word from its first pixel that it covers, so that
+    // a row of it is read as one word; 0 where it is wider or the word would leave the screen's row.
+    std::vector<std::uint64_t> wordMasks_;
+    std::vector<std::uint64_t> cellWordMasks_;  // the same for the pixels under each cell column
     std::vector<int> firstColumnOf_;  // by screen column: the first sub-pixel column over it
     std::vector<int> lastColumnOf_;   // and the last
     std::vector<int> firstRowOf_;     // by screen row: the first sub-pixel row over it
     std::vector<int> lastRowOf_;      // and the last
-    std::array<std::string, 16> foregroundCodes_;  // colourCode of each colour, worked out once
-    std::array<std::string, 16> backgroundCodes_;
+    std::array<std::string, 16> foregroundSequences_;  // SGR of colourCode for each colour
+    std::array<std::string, 16> backgroundSequences_;
+    std::array<std::string, 256> bothSequences_;  // by foreground * 16 + background: SGR of both codes
     ColourIndex foreground_ = 0xFF;
     ColourIndex background_ = 0xFF;
     int cursorColumn_ = -1;

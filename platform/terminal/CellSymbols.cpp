@@ -1,14 +1,16 @@
 #include "platform/terminal/CellSymbols.h"
 
+#include <string_view>
+
 namespace dialclock {
 
 namespace {
 
 // By pattern: bit 0 the top half, bit 1 the bottom one.
-constexpr std::array<const char*, 4> halfBlocks = {" ", "\u2580", "\u2584", "\u2588"};
+constexpr std::array<std::string_view, 4> halfBlocks = {" ", "\u2580", "\u2584", "\u2588"};
 
 // By pattern: bits 0 to 3 top left, top right, bottom left, bottom right.
-constexpr std::array<const char*, 16> quadrants = {
+constexpr std::array<std::string_view, 16> quadrants = {
     " ",      "\u2598", "\u259D", "\u2580", "\u2596", "\u258C", "\u259E", "\u259B",
     "\u2597", "\u259A", "\u2590", "\u259C", "\u2584", "\u2599", "\u259F", "\u2588",
 };

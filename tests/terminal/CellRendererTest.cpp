@@ -125,8 +125,9 @@ std::string blackTerminal(int columns, int rows)
 
 // Boxes, and text that appears, moves its band within its cell row, changes its background or
 // goes, with its pixels drawn or without: after every pass each half cell shows what
-// subPixelColour makes of the screen and its text. Text that moves away leaves sub-pixels whose
-// own pixels did not change but whose colour did.
+// subPixelColour makes of the screen and its text, and so does the whole picture sent again now
+// and then. Text that moves away leaves sub-pixels whose own pixels did not change but whose
+// colour did. At 400 x 120 sub-pixels are one or two pixels wide.
 struct CellPassCase {
     CellSymbols symbols;
     TerminalSize size;
@@ -166,7 +167,10 @@ TEST_P(CellPassTest, AfterEveryPassTheCellsShowTheScreenAndItsText)
                 screen.text().put(pixelRow, column, static_cast<std::uint8_t>('A' + below(26)), Yellow, background);
             }
             if (pass % 20 == 19) screen.text().clear();
-            picture.feed(renderer.render(screen, false));
+            // Now and then the whole picture again on a cleared terminal, as once a minute.
+            const bool whole = pass % 25 == 24;
+            if (whole) picture.feed(blackTerminal(size.columns, size.rows));
+            picture.feed(renderer.render(screen, whole));
             ASSERT_TRUE(testing::showsScreen(picture, screen, TerminalDisplay::Mode::cells, size, symbols))
                 << size.columns << " x " << size.rows << ", set " << static_cast<int>(symbols) << ", pass " << pass;
         }
@@ -178,7 +182,7 @@ std::vector<CellPassCase> cellPassCases()
     std::vector<CellPassCase> cases;
     for (const CellSymbols symbols : {CellSymbols::halfBlocks, CellSymbols::quadrants, CellSymbols::sextants})
         for (const TerminalSize& size : {TerminalSize{200, 60, 8, 16}, TerminalSize{80, 24, 8, 16}, TerminalSize{1000, 400, 8, 16},
-                                         TerminalSize{7, 5, 8, 16}})
+                                         TerminalSize{400, 120, 8, 16}, TerminalSize{7, 5, 8, 16}})
             cases.push_back({symbols, size});
     return cases;
 }
