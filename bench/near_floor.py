@@ -16,12 +16,14 @@ the kind of terminal it plays. Figures, over the run after a few seconds of sett
 - arrival after x.500: when the chunk holding each frame's last byte was read, after the half
   second at which the rounded second changes; median and 95th percentile;
 - bytes per second, and that over the least possible bytes for the same pictures. The frames are
-  decoded (half-block cells into a cell grid, sixel images into a pixel grid) and each frame is
-  compared with the one before. The least is what an encoder would need for exactly the changed
-  cells or pixels and nothing else: for cells, the changed cells in order, a cursor move only
-  where a cell does not follow the one written before, each cell as a space, a full or a half
-  block (any other character as itself), with the colour changes (SGR) of least total length over
-  the frame, plus the cursor home that ends a frame; for sixel, the characters over the picture
+  decoded (cells into a cell grid, each space, half block, quadrant or sextant as the sub-pixels it
+  shows and any other character as itself on its colours; sixel images into a pixel grid) and each
+  frame is compared with the one before: a cell has changed when what it shows has. The least is
+  what an encoder would need for exactly the changed cells or pixels and nothing else: for cells,
+  the changed cells in order, a cursor move only where a cell does not follow the one written
+  before, each cell as a space, a full block or its block symbol (3 bytes, a sextant 4) on either
+  order of its colours (any other character as itself), with the colour changes (SGR) of least
+  total length over the frame, plus the cursor home that ends a frame; for sixel, the characters over the picture
   that changed, priced the same way (a colour given in 24 bits at its own parameters), and
   each run of cell rows holding changed pixels as one image (or one per cell row, whichever is
   shorter) over the changed columns, with only the changed pixels inked (the rest left as they
@@ -221,12 +223,52 @@ def sgr_colours(params, fg, bg, reset=(7, 0)):
     return fg, bg
 
 
-BLOCKS = {"\u2580": "upper", "\u2584": "lower", "\u2588": "full"}
+# A block symbol as the sub-pixels it shows in a cell of 2 columns and 6 rows (6 rows hold both
+# halves and thirds): bit 2 * row + column set where the foreground shows.
+WHOLE_CELL = (1 << 12) - 1
+
+
+def sub_pixel_mask(rows_down, pattern):
+    """The 2 x 6 mask of `pattern` (bits row by row, left to right) in a shape `rows_down` rows high."""
+    mask, height = 0, 6 // rows_down
+    for bit in range(2 * rows_down):
+        if pattern >> bit & 1:
+            row, column = divmod(bit, 2)
+            for line in range(row * height, (row + 1) * height):
+                mask |= 1 << (2 * line + column)
+    return mask
+
+
+def block_symbols():
+    """Every block symbol the clock sends: the half blocks, the quadrants, the sextants (U+1FB00 on,
+    in the order of their patterns less the left and right halves) and the full block."""
+    quadrants = " \u2598\u259d\u2580\u2596\u258c\u259e\u259b\u2597\u259a\u2590\u259c\u2584\u2599\u259f\u2588"
+    symbols = {char: sub_pixel_mask(2, pattern) for pattern, char in enumerate(quadrants)}
+    halves = (0b010101, 0b101010)
+    index = 0
+    for pattern in range(1, 63):
+        if pattern not in halves:
+            symbols[chr(0x1FB00 + index)] = sub_pixel_mask(3, pattern)
+            index += 1
+    return symbols
+
+
+BLOCK_SYMBOLS = block_symbols()
+QUADRANT_MASKS = {mask for char, mask in BLOCK_SYMBOLS.items() if ord(char) < 0x1FB00}
+
+
+def block_cell(mask, fg, bg):
+    """What a block cell shows, the same however it was written: (mask, colour where the mask is
+    set, colour where it is clear), the mask holding the top left sub-pixel; one colour: mask 0."""
+    if mask in (0, WHOLE_CELL) or fg == bg:
+        colour = fg if mask == WHOLE_CELL else bg
+        return (0, colour, colour)
+    return (mask, fg, bg) if mask & 1 else (WHOLE_CELL ^ mask, bg, fg)
 
 
 class CellModel:
-    """The grid of a 16-colour terminal: a half-block cell as its (top, bottom) colours, any other
-    character as (the character, foreground, background). `reset` is what SGR 0 sets."""
+    """The grid of a 16-colour terminal: a space or block symbol as what it shows (block_cell), any
+    other character as (the character, foreground, background). `reset` is what SGR 0 sets."""
 
     def __init__(self, reset=(7, 0)):
         self.cells = {}
@@ -248,17 +290,11 @@ class CellModel:
             for char in text.decode("utf-8", "replace"):
                 if char < " ":
                     continue
-                block = BLOCKS.get(char)
-                if block == "upper":
-                    cell = (self.fg, self.bg)
-                elif block == "lower":
-                    cell = (self.bg, self.fg)
-                elif block == "full":
-                    cell = (self.fg, self.fg)
-                elif char == " ":
-                    cell = (self.bg, self.bg)
-                else:
+                mask = BLOCK_SYMBOLS.get(char)
+                if mask is None:
                     cell = (char, self.fg, self.bg)
+                else:
+                    cell = block_cell(mask, self.fg, self.bg)
                 self.cells[(self.row, self.column)] = cell
                 self.column += 1
 
@@ -290,12 +326,15 @@ def sgr_cost(fg, bg, want_fg, want_bg):
 
 def cell_options(cell):
     """The ways to write a cell of CellModel: (glyph bytes, foreground needed, background needed);
-    None: either will do."""
-    if len(cell) == 3:
-        char, fg, bg = cell
-        return [(len(char.encode()), fg, bg)]
-    top, bottom = cell
-    return [(1, None, top), (3, top, None)] if top == bottom else [(3, top, bottom), (3, bottom, top)]
+    None: either will do. A block is its symbol on its colours or the opposite symbol on them
+    swapped; a quadrant (or half) is 3 bytes of UTF-8, a sextant 4."""
+    shown, fg, bg = cell
+    if isinstance(shown, str):
+        return [(len(shown.encode()), fg, bg)]
+    if shown == 0:
+        return [(1, None, bg), (3, bg, None)]
+    glyph = 3 if shown in QUADRANT_MASKS else 4
+    return [(glyph, fg, bg), (glyph, bg, fg)]
 
 
 def least_cell_bytes(before, after, home=True):
