@@ -689,6 +689,15 @@ void CellRenderer::appendCell(const Cell& cell, std::string& out)
         return;
     }
     if (cell.pattern != 0) {
+        // The opposite symbol on the colours swapped shows the same cell: whichever needs the
+        // shorter colour change.
+        if (colourChangeLength(cell.background, cell.foreground) < colourChangeLength(cell.foreground, cell.background) &&
+            !(noBrightBackgrounds_ && isBright(cell.foreground))) {
+            const auto wholeCell = static_cast<SubPixelPattern>((1u << shapeOf(layout_.symbols).count()) - 1);
+            setColours(cell.background, cell.foreground, out);
+            appendSymbol(out, layout_.symbols, static_cast<SubPixelPattern>(wholeCell & ~cell.pattern));
+            return;
+        }
         setColours(cell.foreground, cell.background, out);
         appendSymbol(out, layout_.symbols, cell.pattern);
         return;
@@ -702,6 +711,16 @@ void CellRenderer::appendCell(const Cell& cell, std::string& out)
     // A block taken from a font need not fill its cell (st leaves a line below it): a space does.
     setBackground(cell.background, out);
     out += ' ';
+}
+
+std::size_t CellRenderer::colourChangeLength(ColourIndex foreground, ColourIndex background) const
+{
+    const bool newForeground = foreground != foreground_;
+    const bool newBackground = background != background_;
+    if (newForeground && newBackground) return bothSequences_[static_cast<std::size_t>(foreground & 0x0F) * 16 + (background & 0x0F)].size();
+    if (newForeground) return foregroundSequences_[foreground & 0x0F].size();
+    if (newBackground) return backgroundSequences_[background & 0x0F].size();
+    return 0;
 }
 
 void CellRenderer::setColours(ColourIndex foreground, ColourIndex background, std::string& out)

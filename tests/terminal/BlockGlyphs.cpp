@@ -119,4 +119,14 @@ std::optional<BlockGlyph> blockGlyph(std::string_view text)
     return std::nullopt;
 }
 
+std::optional<std::vector<int>> blockSubPixels(std::string_view text, int foreground, int background, int across, int down)
+{
+    const std::optional<BlockGlyph> glyph = blockGlyph(text);
+    if (!glyph) return std::nullopt;
+    std::vector<int> colours;
+    for (int y = 0; y < down; ++y)
+        for (int x = 0; x < across; ++x) colours.push_back(glyph->lights(x, y, across, down) ? foreground : background);
+    return colours;
+}
+
 }  // namespace dialclock::testing

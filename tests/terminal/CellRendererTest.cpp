@@ -83,6 +83,43 @@ std::pair<int, int> halves(const TerminalPicture::Cell& cell)
     return {cell.background, cell.background};
 }
 
+// A two-colour cell after one of the same colours the other way round is written as the opposite
+// half block, so that it needs no colour change; never so that a bright colour would become the
+// background where backgrounds are dark. Cells (12, 6) and (13, 6), halves worked out by hand.
+TEST(CellRendererTest, ATwoColourCellTakesTheColoursAlreadySetTheOtherWayRound)
+{
+    struct Case {
+        const char* name;
+        ColourIndex firstTop, firstBottom, secondTop, secondBottom;
+        bool noBrightBackgrounds;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"swapped colours: the opposite block, no colour change", Yellow, Blue, Blue, Yellow, false,
+         "\x1b[7;13H\x1b[93;44m\u2580\u2584\x1b[0m"},
+        {"one colour shared: the order that keeps it", Blue, Black, Yellow, Blue, false,
+         "\x1b[7;13H\x1b[34;40m\u2580\x1b[103m\u2584\x1b[0m"},
+        {"the console: yellow stays in the foreground", Blue, Black, Yellow, Blue, true,
+         "\x1b[7;13H\x1b[34;40m\u2580\x1b[93;44m\u2580\x1b[0m"},
+    };
+    for (const Case& c : cases) {
+        Screen screen;
+        CellRenderer renderer({0, 0, 80, 60}, 80, 31, CellColours::ansi16, c.noBrightBackgrounds);
+        renderer.render(screen, true);
+        screen.clearDamage();
+        fillBox(screen, 96, 96, 103, 103, c.firstTop);
+        fillBox(screen, 96, 104, 103, 111, c.firstBottom);
+        fillBox(screen, 104, 96, 111, 103, c.secondTop);
+        fillBox(screen, 104, 104, 111, 111, c.secondBottom);
+        const std::string update = renderer.render(screen, false);
+        EXPECT_EQ(update, c.expected) << c.name << ": " << ::testing::PrintToString(update);
+        TerminalPicture picture(80, 31, 8, 16);
+        picture.feed(update);
+        EXPECT_EQ(halves(picture.cell(12, 6)), std::pair(int{c.firstTop}, int{c.firstBottom})) << c.name;
+        EXPECT_EQ(halves(picture.cell(13, 6)), std::pair(int{c.secondTop}, int{c.secondBottom})) << c.name;
+    }
+}
+
 // 160 columns of 120 half cells over 640 x 480: a half cell is 4 x 4 pixels, a text cell (8 x 16)
 // two columns of two terminal rows, of which its character takes one. The rest of its pixels
 // show their background, and a pixel outside it still shows in a half cell that is partly text.

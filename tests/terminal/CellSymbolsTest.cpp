@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockGlyphs.h"
 #include "ShowsScreen.h"
 #include "TerminalPicture.h"
 #include "clock/RunClock.h"
@@ -158,11 +159,11 @@ TEST(CellSymbolsTest, ScenesGiveTheCellsWorkedOutByHandInEverySymbolSet)
                 const TerminalPicture::Cell& cell = picture.cell(expected.column, expected.row);
                 const std::string where = std::string(scene.name) + ", set " + std::to_string(static_cast<int>(symbols)) + ", cell " +
                                           std::to_string(expected.column) + ", " + std::to_string(expected.row);
-                EXPECT_EQ(cell.glyph, expected.glyph) << where;
-                EXPECT_EQ(cell.background, expected.background) << where;
-                if (std::string(expected.glyph) != " ") {
-                    EXPECT_EQ(cell.foreground, expected.foreground) << where;
-                }
+                // The opposite symbol on the colours swapped shows the same cell.
+                const CellShape shape = shapeOf(symbols);
+                EXPECT_EQ(testing::blockSubPixels(cell.glyph, cell.foreground, cell.background, shape.across, shape.down),
+                          testing::blockSubPixels(expected.glyph, expected.foreground, expected.background, shape.across, shape.down))
+                    << where << ": shows " << cell.glyph << " " << cell.foreground << " on " << cell.background;
             }
         }
     }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "BlockGlyphs.h"
 #include "ShowsScreen.h"
 #include "TerminalPicture.h"
 #include "TerminalPlayer.h"
@@ -664,6 +665,12 @@ TEST(TerminalDisplayTest, TextWrittenOverTheClockIsGoneOnceThePictureIsSentWhole
     for (int row = 0; row < expected.rows(); ++row)
         for (int column = 0; column < expected.columns(); ++column) {
             const TerminalPicture::Cell &a = shown.cell(column, row), &b = expected.cell(column, row);
+            if (mode == Mode::cells) {
+                // A block cell may be written as the opposite symbol on the colours swapped: the
+                // same sub-pixels, at the finest split of halves and thirds.
+                const auto blocks = testing::blockSubPixels(a.glyph, a.foreground, a.background, 2, 6);
+                if (blocks && blocks == testing::blockSubPixels(b.glyph, b.foreground, b.background, 2, 6)) continue;
+            }
             // A space shows no foreground.
             differs(a.glyph == b.glyph && (a.glyph == " " || a.foreground == b.foreground), column, row, "cell");
             differs(shown.shownBackground(column, row) == expected.shownBackground(column, row), column, row, "cell background");
