@@ -691,7 +691,7 @@ void CellRenderer::appendCell(const Cell& cell, std::string& out)
     if (cell.pattern != 0) {
         // The opposite symbol on the colours swapped shows the same cell: whichever needs the
         // shorter colour change.
-        if (colourChangeLength(cell.background, cell.foreground) < colourChangeLength(cell.foreground, cell.background) &&
+        if (colourChange(cell.background, cell.foreground).size() < colourChange(cell.foreground, cell.background).size() &&
             !(noBrightBackgrounds_ && isBright(cell.foreground))) {
             const auto wholeCell = static_cast<SubPixelPattern>((1u << shapeOf(layout_.symbols).count()) - 1);
             setColours(cell.background, cell.foreground, out);
@@ -713,23 +713,20 @@ void CellRenderer::appendCell(const Cell& cell, std::string& out)
     out += ' ';
 }
 
-std::size_t CellRenderer::colourChangeLength(ColourIndex foreground, ColourIndex background) const
+const std::string& CellRenderer::colourChange(ColourIndex foreground, ColourIndex background) const
 {
+    static const std::string none;
     const bool newForeground = foreground != foreground_;
     const bool newBackground = background != background_;
-    if (newForeground && newBackground) return bothSequences_[static_cast<std::size_t>(foreground & 0x0F) * 16 + (background & 0x0F)].size();
-    if (newForeground) return foregroundSequences_[foreground & 0x0F].size();
-    if (newBackground) return backgroundSequences_[background & 0x0F].size();
-    return 0;
+    if (newForeground && newBackground) return bothSequences_[static_cast<std::size_t>(foreground & 0x0F) * 16 + (background & 0x0F)];
+    if (newForeground) return foregroundSequences_[foreground & 0x0F];
+    if (newBackground) return backgroundSequences_[background & 0x0F];
+    return none;
 }
 
 void CellRenderer::setColours(ColourIndex foreground, ColourIndex background, std::string& out)
 {
-    const bool newForeground = foreground != foreground_;
-    const bool newBackground = background != background_;
-    if (newForeground && newBackground) out += bothSequences_[static_cast<std::size_t>(foreground & 0x0F) * 16 + (background & 0x0F)];
-    else if (newForeground) out += foregroundSequences_[foreground & 0x0F];
-    else if (newBackground) out += backgroundSequences_[background & 0x0F];
+    out += colourChange(foreground, background);
     foreground_ = foreground;
     background_ = background;
 }

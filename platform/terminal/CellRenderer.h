@@ -139,8 +139,8 @@ private:
     void appendCell(const Cell& cell, std::string& out);
     std::string colourSequence(ColourIndex foreground, ColourIndex background) const;
     void setColours(ColourIndex foreground, ColourIndex background, std::string& out);
-    // The bytes setColours would write.
-    std::size_t colourChangeLength(ColourIndex foreground, ColourIndex background) const;
+    // The SGR that setColours would write, empty when both colours are set already.
+    const std::string& colourChange(ColourIndex foreground, ColourIndex background) const;
     void setBackground(ColourIndex background, std::string& out);
     bool inPicture(int terminalColumn, int terminalRow) const;
     std::size_t indexOf(int terminalColumn, int terminalRow) const
