@@ -126,7 +126,7 @@ std::string blackTerminal(int columns, int rows)
 // Boxes, and text that appears, moves its band within its cell row, changes its background or
 // goes, with its pixels drawn or without: after every pass each half cell shows what
 // subPixelColour makes of the screen and its text, and so does the whole picture sent again now
-// and then. Text that moves away leaves sub-pixels whose own pixels did not change but whose
+// and then, which is what a new renderer's first picture of the screen is. Text that moves away leaves sub-pixels whose own pixels did not change but whose
 // colour did. At 400 x 120 sub-pixels are one or two pixels wide.
 struct CellPassCase {
     CellSymbols symbols;
@@ -167,10 +167,17 @@ TEST_P(CellPassTest, AfterEveryPassTheCellsShowTheScreenAndItsText)
                 screen.text().put(pixelRow, column, static_cast<std::uint8_t>('A' + below(26)), Yellow, background);
             }
             if (pass % 20 == 19) screen.text().clear();
-            // Now and then the whole picture again on a cleared terminal, as once a minute.
-            const bool whole = pass % 25 == 24;
+            // Now and then the whole picture again on a cleared terminal, as once a minute, also
+            // as the text goes: written from the samples the renderer holds, it is byte for byte
+            // what a renderer that samples the screen for the first time writes.
+            const bool whole = pass % 10 == 9;
             if (whole) picture.feed(blackTerminal(size.columns, size.rows));
-            picture.feed(renderer.render(screen, whole));
+            const std::string out = renderer.render(screen, whole);
+            if (whole) {
+                CellRenderer fresh(cellLayout(size, symbols), size.columns, size.rows, CellColours::ansi16, false);
+                ASSERT_EQ(out, fresh.render(screen, true)) << "the whole picture of pass " << pass;
+            }
+            picture.feed(out);
             ASSERT_TRUE(testing::showsScreen(picture, screen, TerminalDisplay::Mode::cells, size, symbols))
                 << size.columns << " x " << size.rows << ", set " << static_cast<int>(symbols) << ", pass " << pass;
         }
