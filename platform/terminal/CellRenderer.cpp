@@ -317,7 +317,7 @@ void CellRenderer::render(const Screen& screen, const Damage& damage, TextLayer:
     }
     if (everything || !placesKnown_ || text.text) placeCharacters(screen, text.cover, everything, out);
     if (fromSamples) {
-        renderFromSamples(screen, damage, out);
+        renderFromSamples(screen, damage, text.cover, out);
     } else if (everything) {
         const ColumnRange all{0, layout_.width - 1};
         shownFollowsSamples_ = false;
@@ -396,10 +396,11 @@ void CellRenderer::sampleCharacterCells(const Screen& screen)
 
 // Every cell of the picture from its sub-pixels as held, once this pass's damage and the text's
 // new cover are sampled: what a whole picture sampled afresh shows, at a fraction of the work.
-void CellRenderer::renderFromSamples(const Screen& screen, const Damage& damage, std::string& out)
+// Where the text's cover is as before, the sub-pixels near it changed only with their pixels.
+void CellRenderer::renderFromSamples(const Screen& screen, const Damage& damage, bool coverChanged, std::string& out)
 {
     sampleDamage(screen, damage);
-    sampleMarkedNearText(screen);
+    if (coverChanged) sampleMarkedNearText(screen);
     const int rows = std::min(layout_.rows(), terminalRows_ - layout_.row);
     for (int row = 0; row < rows; ++row) {
         switch (layout_.symbols) {

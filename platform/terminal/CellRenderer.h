@@ -101,7 +101,7 @@ private:
     void resampleNearText(const Screen& screen, std::string& out);
     void refreshCharacters(const TextLayer& text);
     void sampleCharacterCells(const Screen& screen);
-    void renderFromSamples(const Screen& screen, const Damage& damage, std::string& out);
+    void renderFromSamples(const Screen& screen, const Damage& damage, bool coverChanged, std::string& out);
     void sampleDamage(const Screen& screen, const Damage& damage);
     void sampleMarkedNearText(const Screen& screen);
     template <int across, int down>
