@@ -216,7 +216,7 @@ TEST(CellRendererTest, WithoutBlockSymbolsACellIsASpaceOfTheColourThatWins)
 }
 
 // The randomised passes of the test above, without block symbols and with Czech letters in the
-// text, in ISO 8859-2 and in ASCII: after every pass each cell that holds no character is a space
+// text, in ISO 8859-2 and in ASCII, whole pictures between: after every pass each cell that holds no character is a space
 // of the colour that wins it by the sub-pixel rule, and no byte of 0x80 to 0x9F is ever written (none over 0x7F in ASCII).
 TEST(CellRendererTest, WithoutBlockSymbolsEveryPassShowsTheWinningColours)
 {
@@ -245,7 +245,14 @@ TEST(CellRendererTest, WithoutBlockSymbolsEveryPassShowsTheWinningColours)
                     screen.text().put(pixelRow, column, code, Yellow, below(2) ? Blue : LightRed);
                 }
                 if (pass % 20 == 19) screen.text().clear();
-                const std::string out = renderer.render(screen, pass == 0);
+                // Now and then the whole picture again, as a new renderer's first would be.
+                const bool whole = pass == 0 || pass % 10 == 9;
+                if (whole) picture.feed(blackTerminal(size.columns, size.rows));
+                const std::string out = renderer.render(screen, whole);
+                if (whole) {
+                    CellRenderer fresh(layout, size.columns, size.rows, CellColours::ansi16, false, characters);
+                    ASSERT_EQ(out, fresh.render(screen, true)) << "the whole picture of pass " << pass;
+                }
                 for (const char c : out) {
                     const auto byte = static_cast<unsigned char>(c);
                     ASSERT_FALSE(byte >= 0x80 && (ascii || byte < 0xA0)) << "byte " << int{byte} << " in pass " << pass;
