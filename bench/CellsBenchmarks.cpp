@@ -48,17 +48,27 @@ BENCHMARK(cellsPass)
 
 namespace {
 
-// The whole picture, sent again once a minute.
+// The whole picture, sent again once a minute by a renderer that sent the first (here with no
+// change since), and the first, which samples every cell (range 3 set).
 void cellsWholePicture(benchmark::State& state)
 {
     const TerminalSize size{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 8, 16};
     MemoryPlatform bench;
     startUp(bench.state);
-    CellRenderer renderer(cellLayout(size, static_cast<CellSymbols>(state.range(2))), size.columns, size.rows, CellColours::ansi16, false);
+    const CellLayout layout = cellLayout(size, static_cast<CellSymbols>(state.range(2)));
+    CellRenderer renderer(layout, size.columns, size.rows, CellColours::ansi16, false);
     std::string out;
+    renderer.render(*bench.screen, true, out);
+    bench.screen->clearDamage();
+    const bool first = state.range(3) != 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
         out.clear();
+        if (first) {
+            state.PauseTiming();
+            renderer = CellRenderer(layout, size.columns, size.rows, CellColours::ansi16, false);
+            state.ResumeTiming();
+        }
         renderer.render(*bench.screen, true, out);
         bytes += out.size();
     }
@@ -66,8 +76,8 @@ void cellsWholePicture(benchmark::State& state)
 }
 
 BENCHMARK(cellsWholePicture)
-    ->ArgsProduct({{200}, {60}, {0, 1, 2}})
-    ->ArgsProduct({{400}, {120}, {0, 1, 2}})
+    ->ArgsProduct({{200}, {60}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{400}, {120}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

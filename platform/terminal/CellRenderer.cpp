@@ -304,6 +304,10 @@ void CellRenderer::render(const Screen& screen, const Damage& damage, TextLayer:
     // Whatever the terminal did in between (a report, another program's output), start afresh.
     foreground_ = background_ = 0xFF;
     cursorColumn_ = cursorRow_ = -1;
+    // The samples follow the screen once a whole picture was sampled, as every pass since brought
+    // them up to date: the next whole picture is written from them.
+    const bool fromSamples = everything && shownFollowsSamples_;
+    if (fromSamples) sampleCharacterCells(screen);
     if (everything) {
         // The terminal was cleared to black: a black cell need not be sent again.
         std::fill(shown_.begin(), shown_.end(), Cell{Black, Black, -1, 0});
@@ -312,7 +316,9 @@ void CellRenderer::render(const Screen& screen, const Damage& damage, TextLayer:
         std::fill(isCharacter_.begin(), isCharacter_.end(), false);
     }
     if (everything || !placesKnown_ || text.text) placeCharacters(screen, text.cover, everything, out);
-    if (everything) {
+    if (fromSamples) {
+        renderFromSamples(screen, damage, text.cover, out);
+    } else if (everything) {
         const ColumnRange all{0, layout_.width - 1};
         shownFollowsSamples_ = false;
         for (int row = 0; row < layout_.rows(); ++row) renderRow(screen, row, {all, all, all}, out);
@@ -372,6 +378,93 @@ void CellRenderer::resampleNearText(const Screen& screen, std::string& out)
             if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
             show(blockCell(screen, terminalColumn, terminalRow), terminalColumn, terminalRow, out);
         }
+}
+
+// The cells that showed characters were left alone while they did: their sub-pixels are sampled
+// again before the characters are placed afresh.
+void CellRenderer::sampleCharacterCells(const Screen& screen)
+{
+    for (const PlacedCharacter& character : characters_) {
+        if (!inPicture(character.column, character.row)) continue;
+        const int column = character.column - layout_.column;
+        const int row = character.row - layout_.row;
+        for (int y = row * layout_.down(); y < std::min(layout_.height, (row + 1) * layout_.down()); ++y)
+            for (int x = column * layout_.across(); x < std::min(layout_.width, (column + 1) * layout_.across()); ++x)
+                samples_[static_cast<std::size_t>(y) * layout_.width + x] = sample(screen, x, y);
+    }
+}
+
+// Every cell of the picture from its sub-pixels as held, once this pass's damage and the text's
+// new cover are sampled: what a whole picture sampled afresh shows, at a fraction of the work.
+// Where the text's cover is as before, the sub-pixels near it changed only with their pixels.
+void CellRenderer::renderFromSamples(const Screen& screen, const Damage& damage, bool coverChanged, std::string& out)
+{
+    sampleDamage(screen, damage);
+    if (coverChanged) sampleMarkedNearText(screen);
+    const int rows = std::min(layout_.rows(), terminalRows_ - layout_.row);
+    for (int row = 0; row < rows; ++row) {
+        switch (layout_.symbols) {
+        case CellSymbols::halfBlocks: showRowFromSamples<1, 2>(row, out); break;
+        case CellSymbols::quadrants: showRowFromSamples<2, 2>(row, out); break;
+        case CellSymbols::sextants: showRowFromSamples<2, 3>(row, out); break;
+        case CellSymbols::spaces: showRowFromSamples<1, 1>(row, out); break;
+        }
+    }
+}
+
+void CellRenderer::sampleDamage(const Screen& screen, const Damage& damage)
+{
+    if (damage.empty()) return;
+    const int lastY = std::min(layout_.height - 1, lastRowOf_[static_cast<std::size_t>(damage.bottom())]);
+    for (int y = firstRowOf_[static_cast<std::size_t>(damage.top())]; y <= lastY; ++y) {
+        const ColumnRange range = damagedColumns(damage, y);
+        const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
+        const ColourIndex* pixels = screen.row(rows.first).data();
+        for (int x = range.first; x <= range.last; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * layout_.width + x;
+            samples_[at] = sampleAt(screen, x, rows, pixels, nearText_[at]);
+        }
+    }
+}
+
+// The sub-pixels that touch text, or touched it before the last placement, as they show now.
+void CellRenderer::sampleMarkedNearText(const Screen& screen)
+{
+    for (int y = nearArea_.y; y < nearArea_.bottom(); ++y) {
+        const SourceRange rows = sourceRows_[static_cast<std::size_t>(y)];
+        const ColourIndex* pixels = screen.row(rows.first).data();
+        for (int x = nearArea_.x; x < nearArea_.right(); ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * layout_.width + x;
+            if (nearText_[at] != 0) samples_[at] = sampleAt(screen, x, rows, pixels, nearText_[at]);
+        }
+    }
+}
+
+// Every cell of the row but the characters, from the samples; a cell whose sub-pixels show one
+// colour needs no more than a look at them.
+template <int across, int down>
+void CellRenderer::showRowFromSamples(int row, std::string& out)
+{
+    const int terminalRow = layout_.row + row;
+    const int columns = std::min(layout_.columns(), terminalColumns_ - layout_.column);
+    const bool wholeRow = (row + 1) * down <= layout_.height;
+    const int wholeColumns = wholeRow ? std::min(columns, layout_.width / across) : 0;  // the cells no edge of the picture cuts
+    for (int column = 0; column < columns; ++column) {
+        const int terminalColumn = layout_.column + column;
+        if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
+        if (column < wholeColumns) {
+            const ColourIndex* kept = samples_.data() + static_cast<std::size_t>(row * down) * layout_.width + column * across;
+            const ColourIndex colour = kept[0];
+            bool one = true;
+            for (int part = 0; part < down; ++part, kept += layout_.width)
+                for (int x = 0; x < across; ++x) one = one && kept[x] == colour;
+            if (one) {
+                show({colour, colour, -1, 0}, terminalColumn, terminalRow, out);
+                continue;
+            }
+        }
+        show(cellOf(column, row), terminalColumn, terminalRow, out);
+    }
 }
 
 void CellRenderer::refreshCharacters(const TextLayer& text)

@@ -100,6 +100,12 @@ private:
     void markNearText(const TextLayer& text);
     void resampleNearText(const Screen& screen, std::string& out);
     void refreshCharacters(const TextLayer& text);
+    void sampleCharacterCells(const Screen& screen);
+    void renderFromSamples(const Screen& screen, const Damage& damage, bool coverChanged, std::string& out);
+    void sampleDamage(const Screen& screen, const Damage& damage);
+    void sampleMarkedNearText(const Screen& screen);
+    template <int across, int down>
+    void showRowFromSamples(int row, std::string& out);
     void renderDamage(const Screen& screen, const Damage& damage, std::string& out);
     ColumnRange damagedColumns(const Damage& damage, int y) const;
     void renderRow(const Screen& screen, int row, const RowRanges& ranges, std::string& out);
@@ -165,6 +171,7 @@ private:
     bool coverMoved_ = false;   // whether the text's cover changed in this pass, after the first
     // Whether every block cell on the terminal shows cellOf its sub-pixels as last sampled, as it
     // does after a whole picture, so that a cell none of whose sub-pixels changed is left alone.
+    // Every pass since samples what it changed, so the samples then follow the screen too.
     bool shownFollowsSamples_ = false;
     std::vector<bool> isCharacter_;
     std::vector<ColourIndex> samples_;  // by sub-pixel, row by row: its colour as last sampled

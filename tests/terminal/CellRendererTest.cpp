@@ -163,7 +163,7 @@ std::string blackTerminal(int columns, int rows)
 // Boxes, and text that appears, moves its band within its cell row, changes its background or
 // goes, with its pixels drawn or without: after every pass each half cell shows what
 // subPixelColour makes of the screen and its text, and so does the whole picture sent again now
-// and then. Text that moves away leaves sub-pixels whose own pixels did not change but whose
+// and then, which is what a new renderer's first picture of the screen is. Text that moves away leaves sub-pixels whose own pixels did not change but whose
 // colour did. At 400 x 120 sub-pixels are one or two pixels wide.
 struct CellPassCase {
     CellSymbols symbols;
@@ -204,10 +204,17 @@ TEST_P(CellPassTest, AfterEveryPassTheCellsShowTheScreenAndItsText)
                 screen.text().put(pixelRow, column, static_cast<std::uint8_t>('A' + below(26)), Yellow, background);
             }
             if (pass % 20 == 19) screen.text().clear();
-            // Now and then the whole picture again on a cleared terminal, as once a minute.
-            const bool whole = pass % 25 == 24;
+            // Now and then the whole picture again on a cleared terminal, as once a minute, also
+            // as the text goes: written from the samples the renderer holds, it is byte for byte
+            // what a renderer that samples the screen for the first time writes.
+            const bool whole = pass % 10 == 9;
             if (whole) picture.feed(blackTerminal(size.columns, size.rows));
-            picture.feed(renderer.render(screen, whole));
+            const std::string out = renderer.render(screen, whole);
+            if (whole) {
+                CellRenderer fresh(cellLayout(size, symbols), size.columns, size.rows, CellColours::ansi16, false);
+                ASSERT_EQ(out, fresh.render(screen, true)) << "the whole picture of pass " << pass;
+            }
+            picture.feed(out);
             ASSERT_TRUE(testing::showsScreen(picture, screen, TerminalDisplay::Mode::cells, size, symbols))
                 << size.columns << " x " << size.rows << ", set " << static_cast<int>(symbols) << ", pass " << pass;
         }
@@ -246,7 +253,7 @@ TEST(CellRendererTest, WithoutBlockSymbolsACellIsASpaceOfTheColourThatWins)
 }
 
 // The randomised passes of the test above, without block symbols and with Czech letters in the
-// text, in ISO 8859-2 and in ASCII: after every pass each cell that holds no character is a space
+// text, in ISO 8859-2 and in ASCII, whole pictures between: after every pass each cell that holds no character is a space
 // of the colour that wins it by the sub-pixel rule, and no byte of 0x80 to 0x9F is ever written (none over 0x7F in ASCII).
 TEST(CellRendererTest, WithoutBlockSymbolsEveryPassShowsTheWinningColours)
 {
@@ -275,7 +282,14 @@ TEST(CellRendererTest, WithoutBlockSymbolsEveryPassShowsTheWinningColours)
                     screen.text().put(pixelRow, column, code, Yellow, below(2) ? Blue : LightRed);
                 }
                 if (pass % 20 == 19) screen.text().clear();
-                const std::string out = renderer.render(screen, pass == 0);
+                // Now and then the whole picture again, as a new renderer's first would be.
+                const bool whole = pass == 0 || pass % 10 == 9;
+                if (whole) picture.feed(blackTerminal(size.columns, size.rows));
+                const std::string out = renderer.render(screen, whole);
+                if (whole) {
+                    CellRenderer fresh(layout, size.columns, size.rows, CellColours::ansi16, false, characters);
+                    ASSERT_EQ(out, fresh.render(screen, true)) << "the whole picture of pass " << pass;
+                }
                 for (const char c : out) {
                     const auto byte = static_cast<unsigned char>(c);
                     ASSERT_FALSE(byte >= 0x80 && (ascii || byte < 0xA0)) << "byte " << int{byte} << " in pass " << pass;
