@@ -36,9 +36,9 @@ public:
         Cell& stored = cells_[static_cast<std::size_t>(row * columns + column)];
         const Cell cell{code, foreground, background, static_cast<std::int16_t>(pixelRow)};
         if (stored == cell) return;
-        if (stored.pixelRow != cell.pixelRow || stored.background != cell.background) coverChanged_ = true;
+        if (stored.pixelRow != cell.pixelRow || stored.background != cell.background) changes_.cover = true;
         stored = cell;
-        changed_ = true;
+        changes_.text = true;
     }
 
     const Cell& at(int column, int row) const { return cells_[static_cast<std::size_t>(row * columns + column)]; }
@@ -57,17 +57,17 @@ public:
     };
 
     // Whether any cell changed since the damage was last cleared.
-    bool changed() const { return changed_; }
+    bool changed() const { return changes_.text; }
     // Whether any cell took text, lost it, moved its band or changed its background since then:
     // where the text stands and what it covers its pixels with, as opposed to what it says.
-    bool coverChanged() const { return coverChanged_; }
-    Changes changes() const { return {changed_, coverChanged_}; }
-    void clearDamage() { changed_ = coverChanged_ = false; }
+    bool coverChanged() const { return changes_.cover; }
+    Changes changes() const { return changes_; }
+    void clearDamage() { changes_ = {}; }
     // No text anywhere, as on a freshly set-up surface; counts as a change.
     void clear()
     {
         cells_.fill(Cell{});
-        changed_ = coverChanged_ = true;
+        changes_ = {true, true};
     }
 
     // The cell row that holds a band starting at `pixelRow`: the one its middle falls in.
@@ -79,8 +79,7 @@ public:
 
 private:
     std::array<Cell, static_cast<std::size_t>(columns) * rows> cells_{};
-    bool changed_ = false;
-    bool coverChanged_ = false;
+    Changes changes_;
 };
 
 }  // namespace dialclock

@@ -653,9 +653,7 @@ void CellRenderer::renderWholeRowOf(const Screen& screen, int row, std::string& 
         if (isCharacter_[indexOf(terminalColumn, terminalRow)]) continue;
         const int left = column * across;
         if (ColourIndex colour = Black; column < wholeColumns && oneColourCell<across, down>(screen, column, row, colour)) {
-            ColourIndex* kept = samples_.data() + static_cast<std::size_t>(row * down) * layout_.width + left;
-            for (int part = 0; part < down; ++part, kept += layout_.width)
-                for (int x = 0; x < across; ++x) kept[x] = colour;
+            fillCellSamples<across, down>(column, row, colour);
             show({colour, colour, -1, 0}, terminalColumn, terminalRow, out);
             continue;
         }
@@ -670,6 +668,20 @@ void CellRenderer::renderWholeRowOf(const Screen& screen, int row, std::string& 
         }
         show(cellOf(column, row), terminalColumn, terminalRow, out);
     }
+}
+
+// Every sub-pixel of the cell sampled as `colour`; whether any was sampled otherwise before.
+template <int across, int down>
+bool CellRenderer::fillCellSamples(int column, int row, ColourIndex colour)
+{
+    ColourIndex* kept = samples_.data() + static_cast<std::size_t>(row * down) * layout_.width + column * across;
+    bool changed = false;
+    for (int part = 0; part < down; ++part, kept += layout_.width)
+        for (int x = 0; x < across; ++x) {
+            changed = changed || kept[x] != colour;
+            kept[x] = colour;
+        }
+    return changed;
 }
 
 // Whether every screen pixel under the cell is one colour and none of its sub-pixels is or was
@@ -739,13 +751,7 @@ void CellRenderer::renderRowOf(const Screen& screen, int row, const RowRanges& r
                                (shownFollowsSamples_ || (sameRanges && first <= left && left + across - 1 <= last));
         bool changed = !shownFollowsSamples_;
         if (ColourIndex colour = Black; wholeCell && oneColourCell<across, down>(screen, column, row, colour)) {
-            ColourIndex* kept = samples_.data() + static_cast<std::size_t>(row * down) * layout_.width + left;
-            for (int part = 0; part < down; ++part, kept += layout_.width)
-                for (int x = 0; x < across; ++x) {
-                    changed = changed || kept[x] != colour;
-                    kept[x] = colour;
-                }
-            if (changed) show({colour, colour, -1, 0}, terminalColumn, terminalRow, out);
+            if (fillCellSamples<across, down>(column, row, colour) || changed) show({colour, colour, -1, 0}, terminalColumn, terminalRow, out);
             continue;
         }
         for (int part = 0; part < parts; ++part) {

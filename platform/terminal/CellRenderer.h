@@ -115,6 +115,8 @@ private:
     void renderWholeRowOf(const Screen& screen, int row, std::string& out);
     template <int across, int down>
     bool oneColourCell(const Screen& screen, int column, int row, ColourIndex& colour) const;
+    template <int across, int down>
+    bool fillCellSamples(int column, int row, ColourIndex colour);
     // Samples every sub-pixel of the cell again.
     Cell blockCell(const Screen& screen, int terminalColumn, int terminalRow);
     // The cell of the picture's column and row, from the sub-pixels as last sampled.
