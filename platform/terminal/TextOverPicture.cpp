@@ -22,7 +22,7 @@ void TextOverPicture::rebuild(const Screen& screen)
 {
     if (!reduced_) return;
     reduced_->rebuild(screen);
-    place(screen, true, true);
+    place(screen, true);
     blankUnder(screen, reduced_->area());
 }
 
@@ -30,7 +30,7 @@ void TextOverPicture::placeChanged(const Screen& screen, TextLayer::Changes chan
 {
     if (!reduced_ || !changes.text) return;
     // Text that changed in place is blanked with the pixels reduced again after this.
-    place(screen, false, changes.cover);
+    place(screen, changes.cover);
     if (moved_) blankUnder(screen, reduced_->area());
 }
 
@@ -43,10 +43,10 @@ Rect TextOverPicture::reduceAgain(const Screen& screen, const Damage& damage, co
 
 // The characters of the screen's text in the places the pixel picture gives them, when its glyphs
 // would be too small to read.
-void TextOverPicture::place(const Screen& screen, bool everything, bool coverChanged)
+void TextOverPicture::place(const Screen& screen, bool anew)
 {
     const TextLayer& text = screen.text();
-    if (!everything && !coverChanged && characterSources_.size() == characters_.size()) {
+    if (!anew && characterSources_.size() == characters_.size()) {
         // Where the text stands as before, its characters take the new codes and colours.
         for (std::size_t i = 0; i < characters_.size(); ++i) {
             const int source = characterSources_[i];

@@ -57,9 +57,9 @@ public:
     void settle() { moved_ = false; }
 
 private:
-    // Placed anew when `everything` or the text's cover changed; else text that stands where it
-    // stood keeps its places.
-    void place(const Screen& screen, bool everything, bool coverChanged);
+    // Placed anew when `anew` (a whole picture, or the text's cover changed); else text that
+    // stands where it stood keeps its places.
+    void place(const Screen& screen, bool anew);
     // Over the reduced pixels `within`, the pixels under the texts in the texts' background.
     void blankUnder(const Screen& screen, const Rect& within);
 
